@@ -1,0 +1,163 @@
+// Sources: the inputs a reader walks. Every source answers the same few questions
+// (what comes next, its scalar, its entries or elements) and knows how to word and
+// place its errors, so one generic reader serves JSON text, JSON values, YAML and
+// Python objects alike.
+//
+// Protocol, for a reader of one value:
+//   peek() tells the kind of the next value;
+//   then exactly one of read_null / read_bool / read_number / read_string, or
+//   begin_object + (next_key + <read the value>)* + end_object, or
+//   begin_array + (next_element + <read the value>)* + end_array, or skip() / hold(),
+//   or invalid_type() to refuse the value.
+// After a failure the source is not used again, except for fix() and abandon().
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolm/codec/error.h"
+#include "tolm/codec/value.h"
+
+namespace tolm::codec {
+
+enum class Token : std::uint8_t { Null, Bool, Number, String, Array, Object };
+
+class Source {
+ public:
+  virtual ~Source() = default;
+
+  virtual ReadResult<Token> peek() = 0;
+  virtual ReadResult<void> read_null() = 0;
+  virtual ReadResult<bool> read_bool() = 0;
+  // The number as a Value of kind Int, UInt or Float.
+  virtual ReadResult<Value> read_number() = 0;
+  virtual ReadResult<std::string> read_string() = 0;
+
+  // The invalid-type error for the value at the cursor (a scalar is consumed first so
+  // that a text source reports the position after it).
+  virtual ReadError invalid_type(std::string_view expected) = 0;
+  // The invalid-value error for a value that has been read already.
+  ReadError invalid_value(const Value& found, std::string_view expected) {
+    return fix(codec::invalid_value(describe_found(found), expected));
+  }
+
+  virtual ReadResult<void> begin_object() = 0;
+  // The next key, or nothing at the end of the object. The view stays valid until the
+  // next call on the source.
+  virtual ReadResult<std::optional<std::string_view>> next_key() = 0;
+  virtual ReadResult<void> end_object() = 0;
+
+  virtual ReadResult<void> begin_array() = 0;
+  virtual ReadResult<bool> next_element() = 0;
+  // Closes an array of which `count` elements were read; fails when elements remain,
+  // with the wording of this source.
+  virtual ReadResult<void> end_array(std::size_t count) = 0;
+
+  // Skips one value (bounded in depth like reading).
+  virtual ReadResult<void> skip();
+  // Reads one value into a held copy (for unions that must look before they read).
+  virtual ReadResult<Value> hold();
+
+  // Gives an error without position the position where reading stopped (text sources).
+  virtual ReadError fix(ReadError error) { return error; }
+  // After a failure inside an object: lets a text source step over the closing brace,
+  // so that the error's position is where a complete read would have stopped.
+  virtual void abandon_object() {}
+  virtual void abandon_array() {}
+
+  // Whether this source reads a held copy (array leftovers are worded differently).
+  virtual bool is_held() const { return false; }
+};
+
+// Reads a JSON value tree. The source consumes the tree: strings are moved out.
+// `held` selects the wording of a held copy instead of a JSON value's.
+class ValueSource final : public Source {
+ public:
+  explicit ValueSource(Value& root, bool held = false);
+
+  ReadResult<Token> peek() override;
+  ReadResult<void> read_null() override;
+  ReadResult<bool> read_bool() override;
+  ReadResult<Value> read_number() override;
+  ReadResult<std::string> read_string() override;
+  ReadError invalid_type(std::string_view expected) override;
+  ReadResult<void> begin_object() override;
+  ReadResult<std::optional<std::string_view>> next_key() override;
+  ReadResult<void> end_object() override;
+  ReadResult<void> begin_array() override;
+  ReadResult<bool> next_element() override;
+  ReadResult<void> end_array(std::size_t count) override;
+  ReadResult<void> skip() override;
+  ReadResult<Value> hold() override;
+  bool is_held() const override { return held_; }
+
+ private:
+  struct Frame {
+    Value* container;
+    std::size_t next = 0;
+  };
+  Value* current();
+  void advance();
+
+  Value* root_;
+  bool root_taken_ = false;
+  bool held_;
+  std::vector<Frame> stack_;
+  Value* pending_ = nullptr;  // the value under the key just returned
+};
+
+// Reads JSON text with the positions and syntax errors of a strict JSON parser.
+class JsonTextSource final : public Source {
+ public:
+  explicit JsonTextSource(std::string_view text);
+
+  ReadResult<Token> peek() override;
+  ReadResult<void> read_null() override;
+  ReadResult<bool> read_bool() override;
+  ReadResult<Value> read_number() override;
+  ReadResult<std::string> read_string() override;
+  ReadError invalid_type(std::string_view expected) override;
+  ReadResult<void> begin_object() override;
+  ReadResult<std::optional<std::string_view>> next_key() override;
+  ReadResult<void> end_object() override;
+  ReadResult<void> begin_array() override;
+  ReadResult<bool> next_element() override;
+  ReadResult<void> end_array(std::size_t count) override;
+  ReadError fix(ReadError error) override;
+  void abandon_object() override;
+  void abandon_array() override;
+
+  // After the top-level value: only whitespace may follow.
+  ReadResult<void> finish();
+
+ private:
+  int skip_whitespace();  // next byte or -1 at the end, not consumed
+  ReadError error_at(std::string_view message, std::size_t index) const;
+  ReadError error(std::string_view message) const { return error_at(message, i_); }
+  ReadError peek_error(std::string_view message) const {
+    return error_at(message, i_ + 1 < s_.size() ? i_ + 1 : s_.size());
+  }
+  ReadResult<void> consume_colon();
+  ReadResult<void> parse_ident(std::string_view rest);
+  ReadResult<void> parse_string_into(std::string& out);
+  ReadResult<Value> parse_number();
+  ReadResult<std::uint16_t> hex_escape();
+
+  std::string_view s_;
+  std::size_t i_ = 0;
+  int remaining_depth_ = kRecursionLimit;
+  bool colon_pending_ = false;
+  std::vector<bool> first_;
+  std::string scratch_;
+};
+
+// Reads one complete JSON document into a value.
+ReadResult<Value> parse_json(std::string_view text);
+
+// Reads one value from any source into a JSON value tree.
+ReadResult<Value> read_value(Source& source);
+
+}  // namespace tolm::codec

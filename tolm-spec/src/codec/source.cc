@@ -1,0 +1,719 @@
+#include "tolm/codec/source.h"
+
+#include "tolm/codec/number_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace tolm::codec {
+
+// ---------------------------------------------------------------------------------------
+// Generic operations.
+
+ReadResult<Value> read_value(Source& src) {
+  auto tok = src.peek();
+  if (!tok) return std::unexpected(std::move(tok.error()));
+  switch (*tok) {
+    case Token::Null: {
+      auto r = src.read_null();
+      if (!r) return std::unexpected(std::move(r.error()));
+      return Value();
+    }
+    case Token::Bool: {
+      auto r = src.read_bool();
+      if (!r) return std::unexpected(std::move(r.error()));
+      return Value(*r);
+    }
+    case Token::Number:
+      return src.read_number();
+    case Token::String: {
+      auto r = src.read_string();
+      if (!r) return std::unexpected(std::move(r.error()));
+      return Value(std::move(*r));
+    }
+    case Token::Array: {
+      if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
+      Array items;
+      while (true) {
+        auto more = src.next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        auto item = read_value(src);
+        if (!item) return item;
+        items.push_back(std::move(*item));
+      }
+      if (auto r = src.end_array(items.size()); !r) return std::unexpected(std::move(r.error()));
+      return Value(std::move(items));
+    }
+    case Token::Object: {
+      if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+      Object members;
+      while (true) {
+        auto key = src.next_key();
+        if (!key) return std::unexpected(std::move(key.error()));
+        if (!*key) break;
+        std::string k(**key);
+        auto item = read_value(src);
+        if (!item) return item;
+        members.set(std::move(k), std::move(*item));
+      }
+      if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+      return Value(std::move(members));
+    }
+  }
+  return Value();
+}
+
+ReadResult<void> Source::skip() {
+  auto v = read_value(*this);
+  if (!v) return std::unexpected(std::move(v.error()));
+  return {};
+}
+
+ReadResult<Value> Source::hold() { return read_value(*this); }
+
+// ---------------------------------------------------------------------------------------
+// ValueSource
+
+ValueSource::ValueSource(Value& root, bool held) : root_(&root), held_(held) {}
+
+Value* ValueSource::current() {
+  if (pending_) return pending_;
+  if (stack_.empty()) return root_taken_ ? nullptr : root_;
+  Frame& f = stack_.back();
+  if (f.container->is_array()) {
+    auto& a = f.container->as_array();
+    return f.next <= a.size() && f.next > 0 ? &a[f.next - 1] : nullptr;
+  }
+  return nullptr;
+}
+
+// Marks the value at the cursor as consumed.
+void ValueSource::advance() {
+  if (pending_) {
+    pending_ = nullptr;
+  } else if (stack_.empty()) {
+    root_taken_ = true;
+  }
+}
+
+ReadResult<Token> ValueSource::peek() {
+  Value* v = current();
+  if (!v) return std::unexpected(ReadError{"value is missing"});
+  switch (v->kind()) {
+    case ValueKind::Null:
+      return Token::Null;
+    case ValueKind::Bool:
+      return Token::Bool;
+    case ValueKind::Int:
+    case ValueKind::UInt:
+    case ValueKind::Float:
+      return Token::Number;
+    case ValueKind::String:
+      return Token::String;
+    case ValueKind::Array:
+      return Token::Array;
+    case ValueKind::Object:
+      return Token::Object;
+  }
+  return Token::Null;
+}
+
+ReadResult<void> ValueSource::read_null() {
+  advance();
+  return {};
+}
+
+ReadResult<bool> ValueSource::read_bool() {
+  bool b = current()->as_bool();
+  advance();
+  return b;
+}
+
+ReadResult<Value> ValueSource::read_number() {
+  Value v = std::move(*current());
+  advance();
+  return v;
+}
+
+ReadResult<std::string> ValueSource::read_string() {
+  std::string s = std::move(current()->as_string());
+  advance();
+  return s;
+}
+
+ReadError ValueSource::invalid_type(std::string_view expected) {
+  Value* v = current();
+  if (!v) return ReadError{"value is missing"};
+  return codec::invalid_type(describe_found(*v), expected);
+}
+
+ReadResult<void> ValueSource::begin_object() {
+  if (stack_.size() + 1 >= static_cast<std::size_t>(kRecursionLimit)) {
+    return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
+  }
+  Value* v = current();
+  advance();
+  stack_.push_back(Frame{v, 0});
+  return {};
+}
+
+ReadResult<std::optional<std::string_view>> ValueSource::next_key() {
+  Frame& f = stack_.back();
+  auto& members = f.container->as_object().members();
+  if (f.next >= members.size()) return std::optional<std::string_view>();
+  Member& m = members[f.next++];
+  pending_ = &m.value;
+  return std::optional<std::string_view>(m.key);
+}
+
+ReadResult<void> ValueSource::end_object() {
+  // A record reads every entry, so nothing can be left over here.
+  stack_.pop_back();
+  return {};
+}
+
+ReadResult<void> ValueSource::begin_array() {
+  if (stack_.size() + 1 >= static_cast<std::size_t>(kRecursionLimit)) {
+    return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
+  }
+  Value* v = current();
+  advance();
+  stack_.push_back(Frame{v, 0});
+  return {};
+}
+
+ReadResult<bool> ValueSource::next_element() {
+  Frame& f = stack_.back();
+  auto& a = f.container->as_array();
+  if (f.next >= a.size()) return false;
+  ++f.next;
+  return true;
+}
+
+ReadResult<void> ValueSource::end_array(std::size_t count) {
+  Frame f = stack_.back();
+  stack_.pop_back();
+  std::size_t len = f.container->as_array().size();
+  if (count < len) {
+    if (held_) {
+      std::string expected;
+      append_uint(expected, count);
+      expected += count == 1 ? " element in sequence" : " elements in sequence";
+      return std::unexpected(codec::invalid_length(len, expected));
+    }
+    return std::unexpected(codec::invalid_length(len, "fewer elements in array"));
+  }
+  return {};
+}
+
+ReadResult<void> ValueSource::skip() {
+  advance();
+  return {};
+}
+
+ReadResult<Value> ValueSource::hold() {
+  Value v = std::move(*current());
+  advance();
+  return v;
+}
+
+// ---------------------------------------------------------------------------------------
+// JsonTextSource
+
+JsonTextSource::JsonTextSource(std::string_view text) : s_(text) {}
+
+ReadError JsonTextSource::error_at(std::string_view message, std::size_t index) const {
+  // Line: 1 + line feeds before the start of the line holding `index`; column: bytes
+  // from that line's start up to `index`.
+  std::size_t start_of_line = 0;
+  std::size_t line = 1;
+  for (std::size_t k = 0; k < index; ++k) {
+    if (s_[k] == '\n') {
+      ++line;
+      start_of_line = k + 1;
+    }
+  }
+  return ReadError{std::string(message), line, index - start_of_line};
+}
+
+ReadError JsonTextSource::fix(ReadError e) {
+  if (e.has_position()) return e;
+  ReadError placed = error(e.message);
+  return placed;
+}
+
+int JsonTextSource::skip_whitespace() {
+  while (i_ < s_.size()) {
+    char c = s_[i_];
+    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
+      ++i_;
+    } else {
+      return static_cast<unsigned char>(c);
+    }
+  }
+  return -1;
+}
+
+ReadResult<void> JsonTextSource::consume_colon() {
+  colon_pending_ = false;
+  int c = skip_whitespace();
+  if (c == ':') {
+    ++i_;
+    return {};
+  }
+  if (c < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingObject));
+  return std::unexpected(peek_error(syntax::kExpectedColon));
+}
+
+ReadResult<Token> JsonTextSource::peek() {
+  if (colon_pending_) {
+    if (auto r = consume_colon(); !r) return std::unexpected(std::move(r.error()));
+  }
+  int c = skip_whitespace();
+  switch (c) {
+    case -1:
+      return std::unexpected(peek_error(syntax::kEofWhileParsingValue));
+    case 'n':
+      return Token::Null;
+    case 't':
+    case 'f':
+      return Token::Bool;
+    case '"':
+      return Token::String;
+    case '[':
+      return Token::Array;
+    case '{':
+      return Token::Object;
+    default:
+      if (c == '-' || (c >= '0' && c <= '9')) return Token::Number;
+      return std::unexpected(peek_error(syntax::kExpectedValue));
+  }
+}
+
+ReadResult<void> JsonTextSource::parse_ident(std::string_view rest) {
+  for (char expected : rest) {
+    if (i_ >= s_.size()) return std::unexpected(error(syntax::kEofWhileParsingValue));
+    char c = s_[i_++];
+    if (c != expected) return std::unexpected(error(syntax::kExpectedIdent));
+  }
+  return {};
+}
+
+ReadResult<void> JsonTextSource::read_null() {
+  ++i_;
+  return parse_ident("ull");
+}
+
+ReadResult<bool> JsonTextSource::read_bool() {
+  char c = s_[i_++];
+  if (c == 't') {
+    if (auto r = parse_ident("rue"); !r) return std::unexpected(std::move(r.error()));
+    return true;
+  }
+  if (auto r = parse_ident("alse"); !r) return std::unexpected(std::move(r.error()));
+  return false;
+}
+
+namespace {
+bool is_digit(int c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+ReadResult<Value> JsonTextSource::parse_number() {
+  const std::size_t start = i_;
+  bool negative = false;
+  if (s_[i_] == '-') {
+    negative = true;
+    ++i_;
+  }
+  auto peek_byte = [&]() -> int {
+    return i_ < s_.size() ? static_cast<unsigned char>(s_[i_]) : -1;
+  };
+  // Integer part.
+  if (i_ >= s_.size()) return std::unexpected(error(syntax::kInvalidNumber));
+  char first = s_[i_++];
+  std::uint64_t significand = 0;
+  bool overflow = false;
+  if (first == '0') {
+    if (is_digit(peek_byte())) return std::unexpected(peek_error(syntax::kInvalidNumber));
+  } else if (first >= '1' && first <= '9') {
+    significand = static_cast<std::uint64_t>(first - '0');
+    while (is_digit(peek_byte())) {
+      auto d = static_cast<std::uint64_t>(s_[i_] - '0');
+      if (!overflow) {
+        if (significand > (UINT64_MAX - d) / 10) {
+          overflow = true;
+        } else {
+          significand = significand * 10 + d;
+        }
+      }
+      ++i_;
+    }
+  } else {
+    return std::unexpected(error(syntax::kInvalidNumber));
+  }
+  bool is_float = overflow;
+  if (peek_byte() == '.') {
+    is_float = true;
+    ++i_;
+    if (!is_digit(peek_byte())) {
+      if (peek_byte() < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingValue));
+      return std::unexpected(peek_error(syntax::kInvalidNumber));
+    }
+    while (is_digit(peek_byte())) ++i_;
+  }
+  bool exp_negative = false;
+  if (peek_byte() == 'e' || peek_byte() == 'E') {
+    is_float = true;
+    ++i_;
+    if (peek_byte() == '+') {
+      ++i_;
+    } else if (peek_byte() == '-') {
+      exp_negative = true;
+      ++i_;
+    }
+    if (i_ >= s_.size()) return std::unexpected(error(syntax::kEofWhileParsingValue));
+    if (!is_digit(s_[i_])) {
+      ++i_;
+      return std::unexpected(error(syntax::kInvalidNumber));
+    }
+    while (is_digit(peek_byte())) ++i_;
+  }
+  if (!is_float) {
+    if (!negative) return Value(significand);
+    if (significand == 0 || significand > (1ull << 63)) {
+      // "-0" and integers below the signed range are floats.
+      return Value(-static_cast<double>(significand));
+    }
+    return Value(static_cast<long long>(-static_cast<std::int64_t>(significand - 1) - 1));
+  }
+  double d = 0;
+  auto res = std::from_chars(s_.data() + start + (negative ? 1 : 0), s_.data() + i_, d);
+  if (res.ec == std::errc::result_out_of_range) {
+    if (!exp_negative) return std::unexpected(error(syntax::kNumberOutOfRange));
+    d = 0.0;  // underflow rounds to zero
+  }
+  if (std::isinf(d)) return std::unexpected(error(syntax::kNumberOutOfRange));
+  return Value(negative ? -d : d);
+}
+
+ReadResult<Value> JsonTextSource::read_number() { return parse_number(); }
+
+ReadResult<std::uint16_t> JsonTextSource::hex_escape() {
+  if (s_.size() - i_ < 4) {
+    i_ = s_.size();
+    return std::unexpected(error(syntax::kEofWhileParsingString));
+  }
+  std::uint16_t n = 0;
+  for (int k = 0; k < 4; ++k) {
+    char c = s_[i_ + k];
+    int d = is_digit(c) ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                                    : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                                             : -1;
+    if (d < 0) {
+      i_ += 4;
+      return std::unexpected(error(syntax::kInvalidEscape));
+    }
+    n = static_cast<std::uint16_t>(n * 16 + d);
+  }
+  i_ += 4;
+  return n;
+}
+
+namespace {
+
+void push_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+// Length of the valid UTF-8 prefix of [p, end) that holds no quote, backslash or
+// control character.
+std::size_t plain_run(const char* p, const char* end, bool& bad_utf8) {
+  const char* q = p;
+  while (q < end) {
+    auto c = static_cast<unsigned char>(*q);
+    if (c < 0x80) {
+      if (c == '"' || c == '\\' || c < 0x20) break;
+      ++q;
+      continue;
+    }
+    int len = (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || q + len > end) {
+      bad_utf8 = true;
+      break;
+    }
+    std::uint32_t cp = c & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (int k = 1; k < len; ++k) {
+      auto cc = static_cast<unsigned char>(q[k]);
+      if ((cc & 0xC0) != 0x80) {
+        bad_utf8 = true;
+        return static_cast<std::size_t>(q - p);
+      }
+      cp = (cp << 6) | (cc & 0x3F);
+    }
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+      bad_utf8 = true;
+      break;
+    }
+    q += len;
+  }
+  return static_cast<std::size_t>(q - p);
+}
+
+}  // namespace
+
+ReadResult<void> JsonTextSource::parse_string_into(std::string& out) {
+  ++i_;  // opening quote
+  out.clear();
+  while (true) {
+    bool bad_utf8 = false;
+    std::size_t run = plain_run(s_.data() + i_, s_.data() + s_.size(), bad_utf8);
+    out.append(s_.data() + i_, run);
+    i_ += run;
+    if (bad_utf8) {
+      ++i_;
+      return std::unexpected(error(syntax::kInvalidUnicodeCodePoint));
+    }
+    if (i_ >= s_.size()) return std::unexpected(error(syntax::kEofWhileParsingString));
+    char c = s_[i_++];
+    if (c == '"') return {};
+    if (c != '\\') return std::unexpected(error(syntax::kControlCharacter));
+    if (i_ >= s_.size()) return std::unexpected(error(syntax::kEofWhileParsingString));
+    char e = s_[i_++];
+    switch (e) {
+      case '"':
+        out.push_back('"');
+        break;
+      case '\\':
+        out.push_back('\\');
+        break;
+      case '/':
+        out.push_back('/');
+        break;
+      case 'b':
+        out.push_back('\b');
+        break;
+      case 'f':
+        out.push_back('\f');
+        break;
+      case 'n':
+        out.push_back('\n');
+        break;
+      case 'r':
+        out.push_back('\r');
+        break;
+      case 't':
+        out.push_back('\t');
+        break;
+      case 'u': {
+        auto n = hex_escape();
+        if (!n) return std::unexpected(std::move(n.error()));
+        if (*n >= 0xDC00 && *n <= 0xDFFF) {
+          return std::unexpected(error(syntax::kLoneLeadingSurrogate));
+        }
+        if (*n < 0xD800 || *n > 0xDBFF) {
+          push_utf8(out, *n);
+          break;
+        }
+        if (i_ >= s_.size()) return std::unexpected(error(syntax::kEofWhileParsingString));
+        if (s_[i_] != '\\') {
+          ++i_;
+          return std::unexpected(error(syntax::kUnexpectedEndOfHexEscape));
+        }
+        ++i_;
+        if (i_ >= s_.size()) return std::unexpected(error(syntax::kEofWhileParsingString));
+        if (s_[i_] != 'u') {
+          ++i_;
+          return std::unexpected(error(syntax::kUnexpectedEndOfHexEscape));
+        }
+        ++i_;
+        auto n2 = hex_escape();
+        if (!n2) return std::unexpected(std::move(n2.error()));
+        if (*n2 < 0xDC00 || *n2 > 0xDFFF) {
+          return std::unexpected(error(syntax::kLoneLeadingSurrogate));
+        }
+        std::uint32_t cp = ((static_cast<std::uint32_t>(*n - 0xD800) << 10) |
+                            static_cast<std::uint32_t>(*n2 - 0xDC00)) +
+                           0x10000;
+        push_utf8(out, cp);
+        break;
+      }
+      default:
+        return std::unexpected(error(syntax::kInvalidEscape));
+    }
+  }
+}
+
+ReadResult<std::string> JsonTextSource::read_string() {
+  std::string out;
+  if (auto r = parse_string_into(out); !r) return std::unexpected(std::move(r.error()));
+  return out;
+}
+
+ReadError JsonTextSource::invalid_type(std::string_view expected) {
+  auto tok = peek();
+  if (!tok) return std::move(tok.error());
+  std::string found;
+  switch (*tok) {
+    case Token::Null: {
+      if (auto r = read_null(); !r) return std::move(r.error());
+      found = "null";
+      break;
+    }
+    case Token::Bool: {
+      auto r = read_bool();
+      if (!r) return std::move(r.error());
+      found = *r ? "boolean `true`" : "boolean `false`";
+      break;
+    }
+    case Token::Number: {
+      auto r = parse_number();
+      if (!r) return std::move(r.error());
+      found = describe_found(*r);
+      break;
+    }
+    case Token::String: {
+      if (auto r = parse_string_into(scratch_); !r) return std::move(r.error());
+      found = describe_string(scratch_);
+      break;
+    }
+    case Token::Array:
+      found = "sequence";
+      break;
+    case Token::Object:
+      found = "map";
+      break;
+  }
+  return error(codec::invalid_type(found, expected).message);
+}
+
+ReadResult<void> JsonTextSource::begin_object() {
+  if (--remaining_depth_ == 0) {
+    return std::unexpected(peek_error(syntax::kRecursionLimitExceeded));
+  }
+  ++i_;
+  first_.push_back(true);
+  return {};
+}
+
+ReadResult<std::optional<std::string_view>> JsonTextSource::next_key() {
+  if (colon_pending_) {
+    // The previous entry's value was never read: that only happens after a failure.
+    return std::unexpected(ReadError{"value is missing"});
+  }
+  int c = skip_whitespace();
+  if (c == '}') return std::optional<std::string_view>();
+  if (c == ',' && !first_.back()) {
+    ++i_;
+    c = skip_whitespace();
+  } else if (c >= 0) {
+    if (!first_.back()) return std::unexpected(peek_error(syntax::kExpectedObjectCommaOrEnd));
+    first_.back() = false;
+  } else {
+    return std::unexpected(peek_error(syntax::kEofWhileParsingObject));
+  }
+  if (c == '"') {
+    if (auto r = parse_string_into(scratch_); !r) return std::unexpected(std::move(r.error()));
+    colon_pending_ = true;
+    return std::optional<std::string_view>(scratch_);
+  }
+  if (c == '}') return std::unexpected(peek_error(syntax::kTrailingComma));
+  if (c < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingValue));
+  return std::unexpected(peek_error(syntax::kKeyMustBeAString));
+}
+
+ReadResult<void> JsonTextSource::end_object() {
+  ++remaining_depth_;
+  first_.pop_back();
+  int c = skip_whitespace();
+  if (c == '}') {
+    ++i_;
+    return {};
+  }
+  if (c == ',') return std::unexpected(peek_error(syntax::kTrailingComma));
+  if (c < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingObject));
+  return std::unexpected(peek_error(syntax::kTrailingCharacters));
+}
+
+void JsonTextSource::abandon_object() {
+  if (colon_pending_) return;
+  if (skip_whitespace() == '}') ++i_;
+}
+
+void JsonTextSource::abandon_array() {
+  if (skip_whitespace() == ']') ++i_;
+}
+
+ReadResult<void> JsonTextSource::begin_array() {
+  if (--remaining_depth_ == 0) {
+    return std::unexpected(peek_error(syntax::kRecursionLimitExceeded));
+  }
+  ++i_;
+  first_.push_back(true);
+  return {};
+}
+
+ReadResult<bool> JsonTextSource::next_element() {
+  int c = skip_whitespace();
+  if (c == ']') return false;
+  if (c == ',' && !first_.back()) {
+    ++i_;
+    c = skip_whitespace();
+  } else if (c >= 0) {
+    if (!first_.back()) return std::unexpected(peek_error(syntax::kExpectedListCommaOrEnd));
+    first_.back() = false;
+  } else {
+    return std::unexpected(peek_error(syntax::kEofWhileParsingList));
+  }
+  if (c == ']') return std::unexpected(peek_error(syntax::kTrailingComma));
+  if (c < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingValue));
+  return true;
+}
+
+ReadResult<void> JsonTextSource::end_array(std::size_t) {
+  ++remaining_depth_;
+  first_.pop_back();
+  int c = skip_whitespace();
+  if (c == ']') {
+    ++i_;
+    return {};
+  }
+  if (c == ',') {
+    ++i_;
+    if (skip_whitespace() == ']') return std::unexpected(peek_error(syntax::kTrailingComma));
+    return std::unexpected(peek_error(syntax::kTrailingCharacters));
+  }
+  if (c < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingList));
+  return std::unexpected(peek_error(syntax::kTrailingCharacters));
+}
+
+ReadResult<void> JsonTextSource::finish() {
+  if (skip_whitespace() >= 0) return std::unexpected(peek_error(syntax::kTrailingCharacters));
+  return {};
+}
+
+ReadResult<Value> parse_json(std::string_view text) {
+  JsonTextSource src(text);
+  auto v = read_value(src);
+  if (!v) return v;
+  if (auto r = src.finish(); !r) return std::unexpected(std::move(r.error()));
+  return v;
+}
+
+}  // namespace tolm::codec
