@@ -361,8 +361,8 @@ ReadResult<void> read_array_body(Source& src, T& out) {
                   std::string expected = "struct " + std::string(Record<T>::name) + " with ";
                   append_uint(expected, n);
                   expected += n == 1 ? " element" : " elements";
-                  err = src.fix(invalid_length(index, expected));
                   src.abandon_array();
+                  err = src.fix(invalid_length(index, expected));
                 }
               } else if (auto r = read_field(src, out, f); !r) {
                 err = std::move(r.error());
@@ -670,11 +670,22 @@ ReadError untagged_mismatch(std::string_view union_name);
 
 namespace detail {
 
+// Unions may be std::variant aliases or classes derived from std::variant (to give two
+// unions with the same alternatives their own descriptions).
+template <class... A>
+std::variant<A...> variant_base(const std::variant<A...>&);
+template <class V>
+using variant_of = decltype(variant_base(std::declval<const V&>()));
+template <class V>
+inline constexpr std::size_t alternatives_v = std::variant_size_v<variant_of<V>>;
+template <std::size_t I, class V>
+using alternative_t = std::variant_alternative_t<I, variant_of<V>>;
+
 template <class V, std::size_t... I>
 ReadResult<V> read_alternative_at(Source& src, std::size_t index, std::index_sequence<I...>) {
   ReadResult<V> out = std::unexpected(ReadError{"no such variant"});
   ((index == I ? (void)(out = [&]() -> ReadResult<V> {
-     using A = std::variant_alternative_t<I, V>;
+     using A = alternative_t<I, V>;
      if constexpr (Unit<A>) {
        auto tok = src.peek();
        if (!tok) return std::unexpected(std::move(tok.error()));
@@ -697,7 +708,7 @@ ReadResult<V> read_alternative_at(Source& src, std::size_t index, std::index_seq
 template <class V>
 ReadResult<V> read_alternative(Source& src, std::size_t index) {
   return read_alternative_at<V>(src, index,
-                                std::make_index_sequence<std::variant_size_v<V>>{});
+                                std::make_index_sequence<alternatives_v<V>>{});
 }
 
 template <class V>
@@ -713,8 +724,8 @@ template <class V>
 bool is_unit_alternative(std::size_t index) {
   bool unit = false;
   [&]<std::size_t... I>(std::index_sequence<I...>) {
-    ((index == I ? (void)(unit = Unit<std::variant_alternative_t<I, V>>) : (void)0), ...);
-  }(std::make_index_sequence<std::variant_size_v<V>>{});
+    ((index == I ? (void)(unit = Unit<alternative_t<I, V>>) : (void)0), ...);
+  }(std::make_index_sequence<alternatives_v<V>>{});
   return unit;
 }
 
@@ -837,7 +848,7 @@ template <class V>
 ReadResult<V> read_untagged(Source& src) {
   auto held = src.hold();
   if (!held) return std::unexpected(std::move(held.error()));
-  for (std::size_t i = 0; i < std::variant_size_v<V>; ++i) {
+  for (std::size_t i = 0; i < alternatives_v<V>; ++i) {
     Value copy = *held;
     ValueSource attempt(copy, true);
     auto out = read_alternative<V>(attempt, i);

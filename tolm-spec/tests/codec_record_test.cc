@@ -1,0 +1,340 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "tolm/codec/record.h"
+
+namespace tolm::codec::testing {
+
+enum class Color { Red, Green, Blue };
+
+struct Inner {
+  std::string name;
+  std::optional<std::uint32_t> count;
+  friend bool operator==(const Inner&, const Inner&) = default;
+};
+
+std::expected<void, std::string> not_empty(const std::string& s) {
+  if (s.empty()) return std::unexpected("name must not be empty");
+  return {};
+}
+
+struct Outer {
+  Inner inner;
+  std::vector<std::string> tags;
+  std::map<std::string, std::string> labels;
+  bool flag = false;
+  Color color = Color::Red;
+  std::uint64_t size = 0;
+  friend bool operator==(const Outer&, const Outer&) = default;
+};
+
+struct Loose {
+  std::string id;
+  Object extra;
+};
+
+struct Circle {
+  double radius = 0;
+  friend bool operator==(const Circle&, const Circle&) = default;
+};
+struct Square {
+  std::uint32_t side = 0;
+  friend bool operator==(const Square&, const Square&) = default;
+};
+struct Nothing {
+  friend bool operator==(const Nothing&, const Nothing&) = default;
+};
+
+// The same alternatives under each tagging style.
+struct ShapeInternal : std::variant<Circle, Square, Nothing> {
+  using variant::variant;
+};
+struct ShapeAdjacent : std::variant<Circle, Square, Nothing> {
+  using variant::variant;
+};
+struct ShapeExternal : std::variant<Circle, Square, Nothing> {
+  using variant::variant;
+};
+using Scalar = std::variant<std::uint64_t, std::string, std::vector<std::string>>;
+
+}  // namespace tolm::codec::testing
+
+namespace tolm::codec {
+using namespace testing;
+
+template <>
+struct Enum<Color> {
+  static constexpr std::string_view name = "Color";
+  static constexpr std::array<std::string_view, 3> names = {"Red", "Green", "Blue"};
+};
+
+template <>
+struct Record<Inner> {
+  static constexpr std::string_view name = "Inner";
+  static constexpr auto fields = std::make_tuple(
+      field("name", &Inner::name).also("title").check(not_empty),
+      field("count", &Inner::count).skip_if_none());
+};
+
+template <>
+struct Record<Outer> {
+  static constexpr std::string_view name = "Outer";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr auto fields = std::make_tuple(
+      field("inner", &Outer::inner),
+      field("tags", &Outer::tags).or_default().skip_if_empty(),
+      field("labels", &Outer::labels).or_default().skip_if_empty(),
+      field("flag", &Outer::flag).or_default().skip_if_false(),
+      field("color", &Outer::color).or_default(),
+      field("size", &Outer::size).or_default());
+};
+
+template <>
+struct Record<Loose> {
+  static constexpr std::string_view name = "Loose";
+  static constexpr Unknown unknown = Unknown::Collect;
+  static constexpr auto extra = &Loose::extra;
+  static constexpr auto fields = std::make_tuple(field("id", &Loose::id));
+};
+
+template <>
+struct Record<Circle> {
+  static constexpr std::string_view name = "Circle";
+  static constexpr auto fields = std::make_tuple(field("radius", &Circle::radius));
+};
+template <>
+struct Record<Square> {
+  static constexpr std::string_view name = "Square";
+  static constexpr auto fields = std::make_tuple(field("side", &Square::side));
+};
+
+template <>
+struct Union<ShapeInternal> {
+  static constexpr std::string_view name = "Shape";
+  static constexpr Tagging tagging = Tagging::Internal;
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
+};
+template <>
+struct Union<ShapeAdjacent> {
+  static constexpr std::string_view name = "Shape";
+  static constexpr Tagging tagging = Tagging::Adjacent;
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::string_view content = "value";
+  static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
+};
+template <>
+struct Union<ShapeExternal> {
+  static constexpr std::string_view name = "Shape";
+  static constexpr Tagging tagging = Tagging::External;
+  static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
+};
+template <>
+struct Union<Scalar> {
+  static constexpr std::string_view name = "Scalar";
+  static constexpr Tagging tagging = Tagging::Untagged;
+  static constexpr std::array<std::string_view, 3> names = {"Int", "Text", "List"};
+};
+
+}  // namespace tolm::codec
+
+namespace tolm::codec::testing {
+namespace {
+
+template <class T>
+std::string value_error(std::string_view json) {
+  auto v = parse_json(json);
+  EXPECT_TRUE(v) << json;
+  auto r = decode_value<T>(std::move(*v));
+  return r ? "ok" : r.error().to_string();
+}
+
+template <class T>
+std::string text_error(std::string_view json) {
+  auto r = decode_json<T>(json);
+  return r ? "ok" : r.error().to_string();
+}
+
+template <class T>
+std::string held_error(std::string_view json) {
+  auto v = parse_json(json);
+  EXPECT_TRUE(v) << json;
+  ValueSource src(*v, /*held=*/true);
+  auto r = read<T>(src);
+  return r ? "ok" : r.error().to_string();
+}
+
+TEST(RecordRead, StandardErrorsFromValueAndText) {
+  struct Case {
+    const char* json;
+    const char* from_value;
+    const char* from_text;
+  };
+  const Case cases[] = {
+      {"null", "invalid type: null, expected struct Outer",
+       "invalid type: null, expected struct Outer at line 1 column 4"},
+      {"7", "invalid type: integer `7`, expected struct Outer",
+       "invalid type: integer `7`, expected struct Outer at line 1 column 1"},
+      {"true", "invalid type: boolean `true`, expected struct Outer",
+       "invalid type: boolean `true`, expected struct Outer at line 1 column 4"},
+      {"\"a\\\"b\\n\"", "invalid type: string \"a\\\"b\\n\", expected struct Outer",
+       "invalid type: string \"a\\\"b\\n\", expected struct Outer at line 1 column 8"},
+      {"{}", "missing field `inner`", "missing field `inner` at line 1 column 2"},
+      {R"({"inner": {"name": "x", "bogus": 1}})",
+       "unknown field `bogus`, expected `name` or `count`",
+       "unknown field `bogus`, expected `name` or `count` at line 1 column 31"},
+      {R"({"inner": {"name": "x", "title": "y"}})", "duplicate field `name`",
+       "duplicate field `name` at line 1 column 31"},
+      {R"({"inner": {"name": ""}})", "name must not be empty",
+       "name must not be empty at line 1 column 21"},
+      {R"({"inner": {"name": "x", "count": 4294967296}})",
+       "invalid value: integer `4294967296`, expected u32",
+       "invalid value: integer `4294967296`, expected u32 at line 1 column 43"},
+      {R"({"inner": {"name": "x", "count": -1}})", "invalid value: integer `-1`, expected u32",
+       "invalid value: integer `-1`, expected u32 at line 1 column 35"},
+      {R"({"inner": {"name": 5}})", "invalid type: integer `5`, expected a string",
+       "invalid type: integer `5`, expected a string at line 1 column 20"},
+      {R"({"inner": ["x"], "size": 1.5})", "invalid type: floating point `1.5`, expected u64",
+       "invalid type: floating point `1.5`, expected u64 at line 1 column 28"},
+      {R"({"inner": ["x"], "tags": null})", "invalid type: null, expected a sequence",
+       "invalid type: null, expected a sequence at line 1 column 29"},
+      {R"({"inner": ["x"], "labels": []})", "invalid type: sequence, expected a map",
+       "invalid type: sequence, expected a map at line 1 column 27"},
+      {R"({"inner": ["x"], "color": "Purple"})",
+       "unknown variant `Purple`, expected one of `Red`, `Green`, `Blue`",
+       "unknown variant `Purple`, expected one of `Red`, `Green`, `Blue` at line 1 column 34"},
+      {R"({"inner": ["x"], "color": {}})", "invalid value: map, expected map with a single key",
+       "invalid value: map, expected map with a single key at line 1 column 28"},
+      {R"({"inner": ["x"], "color": {"Red": 1}})", "invalid type: integer `1`, expected unit",
+       "invalid type: integer `1`, expected unit at line 1 column 36"},
+      {R"({"inner": ["x"], "color": 7})", "invalid type: integer `7`, expected string or map",
+       "invalid type: integer `7`, expected string or map at line 1 column 27"},
+      {R"({"inner": [], "color": "Red"})",
+       "invalid length 0, expected struct Inner with 2 elements",
+       "invalid length 0, expected struct Inner with 2 elements at line 1 column 12"},
+      {R"({"inner": ["x", 1, 2]})", "invalid length 3, expected fewer elements in array",
+       "trailing characters at line 1 column 20"},
+      {R"({"inner": ["x"], "color": {"Blue": null}, "other": [1, {"deep": true}]})", "ok", "ok"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(value_error<Outer>(c.json), c.from_value) << c.json;
+    EXPECT_EQ(text_error<Outer>(c.json), c.from_text) << c.json;
+  }
+}
+
+TEST(RecordRead, HeldCopyWordsLeftoversItsOwnWay) {
+  EXPECT_EQ(held_error<Inner>(R"(["x", 1, 2])"),
+            "invalid length 3, expected 2 elements in sequence");
+  EXPECT_EQ(held_error<Inner>(R"(["x", 1])"), "ok");
+}
+
+TEST(RecordRead, DefaultsAndOptionals) {
+  auto r = decode_json<Outer>(R"({"inner": {"name": "n", "count": null}})");
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(r->inner, (Inner{"n", std::nullopt}));
+  EXPECT_TRUE(r->tags.empty());
+  EXPECT_EQ(r->color, Color::Red);
+  auto a = decode_json<Inner>(R"(["n", 3])");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->count, 3u);
+}
+
+TEST(RecordWrite, RoundTripKeepsValuesAndOrder) {
+  Outer o{Inner{"n", 7}, {"b", "a"}, {{"z", "1"}, {"a", "2"}}, true, Color::Blue, 42};
+  auto text = encode_json(o);
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text,
+            R"({"inner":{"name":"n","count":7},"tags":["b","a"],"labels":{"a":"2","z":"1"},)"
+            R"("flag":true,"color":"Blue","size":42})");
+  auto back = decode_json<Outer>(*text);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, o);
+  auto value = encode_value(o);
+  auto again = decode_value<Outer>(value);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, o);
+  // Skipped when empty, none or false.
+  Outer bare;
+  bare.inner = Inner{"n", std::nullopt};
+  EXPECT_EQ(*encode_json(bare), R"({"inner":{"name":"n"},"color":"Red","size":0})");
+}
+
+TEST(RecordRead, CollectsUnknownKeysInOrder) {
+  auto r = decode_json<Loose>(R"({"z": 1, "id": "x", "a": [true]})");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->id, "x");
+  ASSERT_EQ(r->extra.size(), 2u);
+  EXPECT_EQ(r->extra.members()[0].key, "z");
+  EXPECT_EQ(*encode_json(*r), R"({"id":"x","z":1,"a":[true]})");
+}
+
+TEST(UnionRead, EachTaggingStyle) {
+  auto internal = decode_json<ShapeInternal>(R"({"radius": 2.5, "kind": "circle"})");
+  ASSERT_TRUE(internal) << internal.error().to_string();
+  EXPECT_EQ(std::get<Circle>(*internal).radius, 2.5);
+  EXPECT_EQ(*encode_json(*internal), R"({"kind":"circle","radius":2.5})");
+  EXPECT_EQ(*encode_json(ShapeInternal(Nothing{})), R"({"kind":"nothing"})");
+  EXPECT_TRUE(decode_json<ShapeInternal>(R"({"kind": "nothing"})"));
+
+  auto adjacent = decode_json<ShapeAdjacent>(R"({"value": {"side": 3}, "kind": "square"})");
+  ASSERT_TRUE(adjacent) << adjacent.error().to_string();
+  EXPECT_EQ(std::get<Square>(*adjacent).side, 3u);
+  EXPECT_EQ(*encode_json(*adjacent), R"({"kind":"square","value":{"side":3}})");
+
+  auto external = decode_json<ShapeExternal>(R"({"square": {"side": 4}})");
+  ASSERT_TRUE(external) << external.error().to_string();
+  EXPECT_EQ(*encode_json(*external), R"({"square":{"side":4}})");
+  EXPECT_EQ(*encode_json(ShapeExternal(Nothing{})), R"("nothing")");
+  EXPECT_TRUE(decode_json<ShapeExternal>(R"("nothing")"));
+
+  auto scalar = decode_json<Scalar>(R"(["a", "b"])");
+  ASSERT_TRUE(scalar);
+  EXPECT_EQ(scalar->index(), 2u);
+  EXPECT_EQ(*encode_json(Scalar(std::string("t"))), R"("t")");
+}
+
+TEST(UnionRead, Errors) {
+  struct Case {
+    std::string (*read)(std::string_view);
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {value_error<ShapeInternal>, R"({"radius": 1})", "missing field `kind`"},
+      {value_error<ShapeInternal>, R"({"kind": "hexagon"})",
+       "unknown variant `hexagon`, expected one of `circle`, `square`, `nothing`"},
+      {value_error<ShapeInternal>, R"({"kind": "square", "side": -1})",
+       "invalid value: integer `-1`, expected u32"},
+      {value_error<ShapeInternal>, R"({"kind": "circle", "radius": 1, "x": 0})",
+       "unknown field `x`, expected `radius`"},
+      {text_error<ShapeInternal>, R"({"kind": "square"})",
+       "missing field `side` at line 1 column 18"},
+      {value_error<ShapeInternal>, "[]",
+       "invalid type: sequence, expected internally tagged enum Shape"},
+      {value_error<ShapeAdjacent>, R"({"kind": "circle"})", "missing field `value`"},
+      {value_error<ShapeAdjacent>, R"({"kind": "circle", "value": {}, "x": 1})",
+       "unknown field `x`, expected `kind` or `value`"},
+      {value_error<ShapeExternal>, R"({"circle": {}, "square": {}})",
+       "invalid value: map, expected map with a single key"},
+      {value_error<ShapeExternal>, R"("oval")",
+       "unknown variant `oval`, expected one of `circle`, `square`, `nothing`"},
+      {value_error<Scalar>, "true", "data did not match any variant of untagged enum Scalar"},
+      {text_error<Scalar>, " {}", "data did not match any variant of untagged enum Scalar at "
+                                  "line 1 column 3"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.read(c.json), c.error) << c.json;
+}
+
+TEST(RecordRead, DeepNestingFailsInOrder) {
+  std::string deep = R"({"inner": ["x"], "other": )";
+  for (int i = 0; i < 10000; ++i) deep += "[";
+  EXPECT_EQ(text_error<Outer>(deep).rfind("recursion limit exceeded", 0), 0u);
+}
+
+}  // namespace
+}  // namespace tolm::codec::testing
