@@ -126,6 +126,7 @@ struct Union<ShapeAdjacent> {
   static constexpr Tagging tagging = Tagging::Adjacent;
   static constexpr std::string_view tag = "kind";
   static constexpr std::string_view content = "value";
+  static constexpr Unknown unknown = Unknown::Refuse;
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
 };
 template <>
@@ -286,6 +287,10 @@ TEST(UnionRead, EachTaggingStyle) {
   EXPECT_EQ(std::get<Square>(*adjacent).side, 3u);
   EXPECT_EQ(*encode_json(*adjacent), R"({"kind":"square","value":{"side":3}})");
 
+  auto seq = decode_json<ShapeAdjacent>(R"([{"square": null}, {"side": 5}])");
+  ASSERT_TRUE(seq) << seq.error().to_string();
+  EXPECT_EQ(std::get<Square>(*seq).side, 5u);
+
   auto external = decode_json<ShapeExternal>(R"({"square": {"side": 4}})");
   ASSERT_TRUE(external) << external.error().to_string();
   EXPECT_EQ(*encode_json(*external), R"({"square":{"side":4}})");
@@ -319,6 +324,16 @@ TEST(UnionRead, Errors) {
       {value_error<ShapeAdjacent>, R"({"kind": "circle"})", "missing field `value`"},
       {value_error<ShapeAdjacent>, R"({"kind": "circle", "value": {}, "x": 1})",
        "unknown field `x`, expected `kind` or `value`"},
+      {value_error<ShapeAdjacent>, R"(["square"])",
+       "invalid length 1, expected adjacently tagged enum Shape"},
+      {value_error<ShapeAdjacent>, R"(["square", {"side": 1}, 2])",
+       "invalid length 3, expected fewer elements in array"},
+      {held_error<ShapeAdjacent>, R"(["square", {"side": 1}, 2])",
+       "invalid length 3, expected 2 elements in sequence"},
+      {value_error<ShapeAdjacent>, R"({"kind": 7, "value": {}})",
+       "invalid type: integer `7`, expected string or map"},
+      {value_error<ShapeAdjacent>, R"("circle")",
+       "invalid type: string \"circle\", expected adjacently tagged enum Shape"},
       {value_error<ShapeExternal>, R"({"circle": {}, "square": {}})",
        "invalid value: map, expected map with a single key"},
       {value_error<ShapeExternal>, R"("oval")",

@@ -803,36 +803,59 @@ ReadResult<V> read_internal(Source& src) {
 }
 
 template <class V>
+constexpr Unknown union_unknown() {
+  if constexpr (requires { Union<V>::unknown; }) {
+    return Union<V>::unknown;
+  } else {
+    return Unknown::Skip;
+  }
+}
+
+// Adjacent tagging: {"<tag>": name, "<content>": payload} with the keys in either order
+// (other keys skipped unless the union refuses them), or the sequence [name, payload].
+// The tag is read like a variant without content: a string, or a map whose single key
+// is the name and whose value is null.
+template <class V>
 ReadResult<V> read_adjacent(Source& src) {
   static constexpr auto& names = Union<V>::names;
   constexpr std::string_view tag = Union<V>::tag;
   constexpr std::string_view content = Union<V>::content;
+  const std::string expected = "adjacently tagged enum " + std::string(Union<V>::name);
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != Token::Object) {
-    return std::unexpected(src.invalid_type("adjacently tagged enum " + std::string(Union<V>::name)));
+  if (*tok != Token::Object && *tok != Token::Array) {
+    return std::unexpected(src.invalid_type(expected));
   }
   auto held = src.hold();
   if (!held) return std::unexpected(std::move(held.error()));
-  auto& obj = held->as_object();
-  for (const auto& m : obj) {
-    if (m.key != tag && m.key != content) {
-      const std::string_view keys[] = {tag, content};
-      return std::unexpected(src.fix(unknown_field(m.key, keys)));
+  Value* tag_value = nullptr;
+  Value* body = nullptr;
+  if (held->is_array()) {
+    auto& items = held->as_array();
+    if (items.size() < 2) return std::unexpected(src.fix(invalid_length(items.size(), expected)));
+    if (items.size() > 2) {
+      return std::unexpected(src.fix(src.is_held()
+                                         ? invalid_length(items.size(), "2 elements in sequence")
+                                         : invalid_length(items.size(), "fewer elements in array")));
+    }
+    tag_value = &items[0];
+    body = &items[1];
+  } else {
+    for (auto& m : held->as_object()) {
+      if (m.key == tag) {
+        tag_value = &m.value;
+      } else if (m.key == content) {
+        body = &m.value;
+      } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
+        const std::string_view keys[] = {tag, content};
+        return std::unexpected(src.fix(unknown_field(m.key, keys)));
+      }
     }
   }
-  Value* tag_value = obj.find(tag);
   if (!tag_value) return std::unexpected(src.fix(missing_field(tag)));
-  if (!tag_value->is_string()) {
-    return std::unexpected(
-        src.fix(invalid_type(describe_found(*tag_value), "variant identifier")));
-  }
-  auto index = variant_index<V>(tag_value->as_string());
-  if (!index) {
-    return std::unexpected(src.fix(
-        unknown_variant(tag_value->as_string(), std::span<const std::string_view>(names))));
-  }
-  Value* body = obj.find(content);
+  ValueSource tag_source(*tag_value, true);
+  auto index = read_unit_variant(tag_source, std::span<const std::string_view>(names));
+  if (!index) return std::unexpected(src.fix(std::move(index.error())));
   Value null;
   if (!body) {
     if (!is_unit_alternative<V>(*index)) return std::unexpected(src.fix(missing_field(content)));
