@@ -1,0 +1,411 @@
+// The YAML node reader: libyaml's event parser, a tree built without recursion, and
+// alias expansion under a size bound.
+#include <yaml.h>
+
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+#include "tolm/codec/number_text.h"
+#include "tolm/codec/yaml.h"
+
+namespace tolm::codec::yaml {
+
+std::string Error::to_string() const {
+  if (!mark) return message;
+  std::string out = message;
+  out += " at line ";
+  append_uint(out, mark->line);
+  out += " column ";
+  append_uint(out, mark->column);
+  return out;
+}
+
+ReadError Error::to_read_error() const {
+  if (!mark) return ReadError{message};
+  return ReadError{message, mark->line, mark->column};
+}
+
+bool Node::is_plain_null() const {
+  return kind == NodeKind::Scalar && scalar_style == ScalarStyle::Plain && tag.empty() &&
+         (text.empty() || text == "~" || text == "null" || text == "Null" || text == "NULL");
+}
+
+namespace {
+
+constexpr std::string_view kCorePrefix = "tag:yaml.org,2002:";
+
+// Nodes that alias copies may add, per parse event of the document.
+constexpr std::size_t kCopiesPerEvent = 100;
+
+std::size_t utf8_length(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if ((lead >> 5) == 0x6) return 2;
+  if ((lead >> 4) == 0xE) return 3;
+  if ((lead >> 3) == 0x1E) return 4;
+  return 1;
+}
+
+// libyaml counts positions in characters; this turns its character index into a byte
+// offset. Marks arrive mostly in increasing order, so the walk resumes where it stopped.
+class OffsetMap {
+ public:
+  explicit OffsetMap(std::string_view text) : text_(text) {}
+
+  std::size_t byte_offset(std::size_t char_index) {
+    if (char_index < chars_) {
+      chars_ = 0;
+      bytes_ = 0;
+    }
+    while (chars_ < char_index && bytes_ < text_.size()) {
+      bytes_ += utf8_length(static_cast<unsigned char>(text_[bytes_]));
+      ++chars_;
+    }
+    return bytes_ < text_.size() ? bytes_ : text_.size();
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t chars_ = 0;
+  std::size_t bytes_ = 0;
+};
+
+// The line and column of a byte offset (for reader errors, which libyaml reports by
+// byte offset only). Line breaks are LF, CR LF and a lone CR.
+Mark mark_at_byte(std::string_view text, std::size_t offset) {
+  Mark m;
+  m.offset = offset < text.size() ? offset : text.size();
+  std::size_t i = 0;
+  while (i < m.offset) {
+    char c = text[i];
+    if (c == '\n' || (c == '\r' && (i + 1 >= text.size() || text[i + 1] != '\n'))) {
+      ++m.line;
+      m.column = 1;
+      ++i;
+    } else {
+      ++m.column;
+      i += utf8_length(static_cast<unsigned char>(c));
+    }
+  }
+  return m;
+}
+
+std::string short_tag(const yaml_char_t* tag) {
+  if (tag == nullptr) return {};
+  std::string_view t(reinterpret_cast<const char*>(tag));
+  if (t.starts_with(kCorePrefix)) return "!!" + std::string(t.substr(kCorePrefix.size()));
+  return std::string(t);
+}
+
+std::string text_of(const yaml_char_t* s) {
+  return s == nullptr ? std::string() : std::string(reinterpret_cast<const char*>(s));
+}
+
+ScalarStyle scalar_style_of(yaml_scalar_style_t style) {
+  switch (style) {
+    case YAML_SINGLE_QUOTED_SCALAR_STYLE:
+      return ScalarStyle::SingleQuoted;
+    case YAML_DOUBLE_QUOTED_SCALAR_STYLE:
+      return ScalarStyle::DoubleQuoted;
+    case YAML_LITERAL_SCALAR_STYLE:
+      return ScalarStyle::Literal;
+    case YAML_FOLDED_SCALAR_STYLE:
+      return ScalarStyle::Folded;
+    default:
+      return ScalarStyle::Plain;
+  }
+}
+
+// Owns one parsed event.
+struct Event {
+  yaml_event_t e{};
+  Event() = default;
+  Event(const Event&) = delete;
+  Event& operator=(const Event&) = delete;
+  ~Event() { yaml_event_delete(&e); }
+};
+
+// A collection under construction.
+struct Frame {
+  Node node;
+  std::optional<Node> key;  // mappings: the key waiting for its value
+};
+
+// Replaces alias placeholders by copies of their anchored nodes, in document order.
+class AliasExpander {
+ public:
+  explicit AliasExpander(std::size_t budget) : budget_(budget) {}
+
+  // `depth`: the number of collections around `node`.
+  std::optional<Error> visit(Node& node, int depth) {
+    if (!node.alias.empty()) return expand(node, depth);
+    if (!node.anchor.empty()) anchors_[node.anchor] = Anchor{&node, true};
+    std::optional<Error> failure;
+    if (node.kind == NodeKind::Sequence) {
+      for (Node& item : node.items) {
+        if ((failure = visit(item, depth + 1))) return failure;
+      }
+    } else if (node.kind == NodeKind::Mapping) {
+      for (Entry& entry : node.entries) {
+        if ((failure = visit(entry.key, depth + 1))) return failure;
+        if ((failure = visit(entry.value, depth + 1))) return failure;
+      }
+    }
+    if (!node.anchor.empty()) {
+      auto it = anchors_.find(node.anchor);
+      if (it != anchors_.end() && it->second.node == &node) it->second.open = false;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  struct Anchor {
+    const Node* node;
+    bool open;  // the alias would sit inside its own anchored node
+  };
+
+  std::optional<Error> expand(Node& placeholder, int depth) {
+    auto it = anchors_.find(placeholder.alias);
+    // Every alias name was checked against the anchors met before it while the tree was
+    // built, so the lookup only misses for an anchor on a node that is itself open.
+    if (it == anchors_.end() || it->second.open) {
+      return Error{std::string(kRecursionLimitExceeded), placeholder.mark};
+    }
+    const Node& target = *it->second.node;
+    std::size_t limit = budget_ - copied_;
+    std::size_t count = 0;
+    int height = measure(target, count, limit);
+    if (count > limit) return Error{std::string(kRepetitionLimitExceeded), std::nullopt};
+    if (depth + height > kMaxDepth) {
+      return Error{std::string(kRecursionLimitExceeded), placeholder.mark};
+    }
+    copied_ += count;
+    std::string name = std::move(placeholder.alias);
+    placeholder = target;
+    placeholder.alias = std::move(name);
+    return std::nullopt;
+  }
+
+  // Counts the nodes of `node` into `count` (stopping once past `limit`) and returns the
+  // number of collection levels it holds.
+  static int measure(const Node& node, std::size_t& count, std::size_t limit) {
+    ++count;
+    if (node.kind == NodeKind::Scalar) return 0;
+    int deepest = 0;
+    auto child = [&](const Node& c) {
+      if (count > limit) return;
+      int h = measure(c, count, limit);
+      if (h > deepest) deepest = h;
+    };
+    for (const Node& item : node.items) child(item);
+    for (const Entry& entry : node.entries) {
+      child(entry.key);
+      child(entry.value);
+    }
+    return deepest + 1;
+  }
+
+  std::size_t budget_;
+  std::size_t copied_ = 0;
+  std::unordered_map<std::string, Anchor> anchors_;
+};
+
+}  // namespace
+
+struct DocumentReader::Impl {
+  std::string_view text;
+  yaml_parser_t parser{};
+  OffsetMap offsets;
+  bool finished = false;  // the stream ended or a syntax error stopped it
+
+  explicit Impl(std::string_view t) : text(t), offsets(t) {
+    yaml_parser_initialize(&parser);
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(t.data()),
+                                 t.size());
+    yaml_parser_set_encoding(&parser, YAML_UTF8_ENCODING);
+  }
+  ~Impl() { yaml_parser_delete(&parser); }
+
+  Mark mark(const yaml_mark_t& m) {
+    return Mark{m.line + 1, m.column + 1, offsets.byte_offset(m.index)};
+  }
+
+  Error syntax_error() {
+    finished = true;
+    Error error;
+    error.message = parser.problem != nullptr ? parser.problem : "out of memory";
+    switch (parser.error) {
+      case YAML_READER_ERROR:
+        error.mark = mark_at_byte(text, parser.problem_offset);
+        break;
+      case YAML_SCANNER_ERROR:
+      case YAML_PARSER_ERROR:
+        error.mark = mark(parser.problem_mark);
+        break;
+      default:
+        break;
+    }
+    return error;
+  }
+
+  // Parses the next event into `event`; a failure ends the stream.
+  std::expected<void, Error> parse(Event& event) {
+    if (!yaml_parser_parse(&parser, &event.e)) return std::unexpected(syntax_error());
+    return {};
+  }
+
+  // Moves to the start of the next document: true there, false at the end of the stream.
+  std::expected<bool, Error> next_document_start() {
+    while (!finished) {
+      Event event;
+      if (auto ok = parse(event); !ok) return std::unexpected(ok.error());
+      switch (event.e.type) {
+        case YAML_DOCUMENT_START_EVENT:
+          return true;
+        case YAML_STREAM_END_EVENT:
+          finished = true;
+          return false;
+        default:
+          break;  // the stream start
+      }
+    }
+    return false;
+  }
+
+  // Reads the events of one document, after its start, up to and including its end.
+  std::expected<Node, Error> read_document() {
+    std::size_t events = 1;  // the document start
+    std::optional<Error> failure;
+    std::vector<Frame> stack;
+    std::optional<Node> root;
+    std::unordered_set<std::string> anchors;
+    bool has_aliases = false;
+
+    auto place = [&](Node node) {
+      if (stack.empty()) {
+        root = std::move(node);
+        return;
+      }
+      Frame& top = stack.back();
+      if (top.node.kind == NodeKind::Sequence) {
+        top.node.items.push_back(std::move(node));
+      } else if (!top.key) {
+        top.key = std::move(node);
+      } else {
+        top.node.entries.push_back(Entry{std::move(*top.key), std::move(node)});
+        top.key.reset();
+      }
+    };
+
+    std::size_t depth = 0;  // open collections, also while skipping after a failure
+    for (;;) {
+      Event event;
+      if (auto ok = parse(event); !ok) return std::unexpected(ok.error());
+      ++events;
+      const yaml_event_t& e = event.e;
+      if (e.type == YAML_DOCUMENT_END_EVENT) break;
+      if (e.type == YAML_SEQUENCE_START_EVENT || e.type == YAML_MAPPING_START_EVENT) {
+        if (depth == static_cast<std::size_t>(kMaxDepth)) {
+          // Stop the stream here: the parser's cost per token grows with the flow
+          // nesting, so a hostile document is not read on to its end.
+          finished = true;
+          if (!failure) failure = Error{std::string(kRecursionLimitExceeded), mark(e.start_mark)};
+          return std::unexpected(std::move(*failure));
+        }
+        ++depth;
+      } else if (e.type == YAML_SEQUENCE_END_EVENT || e.type == YAML_MAPPING_END_EVENT) {
+        --depth;
+      }
+      // After any other failure the rest of the document is still parsed, so that a
+      // syntax error further on is reported instead and the next document can be read.
+      if (failure) continue;
+      switch (e.type) {
+        case YAML_ALIAS_EVENT: {
+          Node placeholder;
+          placeholder.mark = mark(e.start_mark);
+          placeholder.alias = text_of(e.data.alias.anchor);
+          if (!anchors.contains(placeholder.alias)) {
+            failure = Error{std::string(kUnknownAnchor), placeholder.mark};
+            break;
+          }
+          has_aliases = true;
+          place(std::move(placeholder));
+          break;
+        }
+        case YAML_SCALAR_EVENT: {
+          Node node;
+          node.mark = mark(e.start_mark);
+          node.scalar_style = scalar_style_of(e.data.scalar.style);
+          node.tag = short_tag(e.data.scalar.tag);
+          node.anchor = text_of(e.data.scalar.anchor);
+          node.text.assign(reinterpret_cast<const char*>(e.data.scalar.value),
+                           e.data.scalar.length);
+          if (!node.anchor.empty()) anchors.insert(node.anchor);
+          place(std::move(node));
+          break;
+        }
+        case YAML_SEQUENCE_START_EVENT:
+        case YAML_MAPPING_START_EVENT: {
+          Node node;
+          node.mark = mark(e.start_mark);
+          bool sequence = e.type == YAML_SEQUENCE_START_EVENT;
+          node.kind = sequence ? NodeKind::Sequence : NodeKind::Mapping;
+          bool flow = sequence ? e.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
+                               : e.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
+          node.collection_style = flow ? CollectionStyle::Flow : CollectionStyle::Block;
+          node.tag = short_tag(sequence ? e.data.sequence_start.tag : e.data.mapping_start.tag);
+          node.anchor =
+              text_of(sequence ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
+          if (!node.anchor.empty()) anchors.insert(node.anchor);
+          stack.push_back(Frame{std::move(node), std::nullopt});
+          break;
+        }
+        case YAML_SEQUENCE_END_EVENT:
+        case YAML_MAPPING_END_EVENT: {
+          Node node = std::move(stack.back().node);
+          stack.pop_back();
+          place(std::move(node));
+          break;
+        }
+        default:
+          break;
+      }
+    }
+    if (failure) return std::unexpected(std::move(*failure));
+    if (!root) root.emplace();  // libyaml always gives a node; kept for safety
+    if (has_aliases) {
+      AliasExpander expander(events * kCopiesPerEvent);
+      if (auto error = expander.visit(*root, 0)) return std::unexpected(std::move(*error));
+    }
+    return std::move(*root);
+  }
+};
+
+DocumentReader::DocumentReader(std::string_view text) : impl_(std::make_unique<Impl>(text)) {}
+DocumentReader::~DocumentReader() = default;
+
+std::expected<std::optional<Node>, Error> DocumentReader::next() {
+  auto started = impl_->next_document_start();
+  if (!started) return std::unexpected(started.error());
+  if (!*started) return std::nullopt;
+  auto node = impl_->read_document();
+  if (!node) return std::unexpected(node.error());
+  return std::optional<Node>(std::move(*node));
+}
+
+std::expected<Node, Error> parse_document(std::string_view text, EmptyStream empty) {
+  DocumentReader reader(text);
+  auto first = reader.next();
+  if (!first) return std::unexpected(first.error());
+  if (!*first) {
+    if (empty == EmptyStream::Fail) return std::unexpected(Error{std::string(kEndOfStream), {}});
+    return Node{};
+  }
+  auto more = reader.impl_->next_document_start();
+  if (!more) return std::unexpected(more.error());
+  if (*more) return std::unexpected(Error{std::string(kMoreThanOneDocument), {}});
+  return std::move(**first);
+}
+
+}  // namespace tolm::codec::yaml
