@@ -1,0 +1,242 @@
+// The process-wide asynchronous runtime and the ways into it.
+//
+// One `Runtime` holds an I/O context driven by worker threads (one per processor) for
+// sockets, timers and spawned tasks, and a blocking pool (at most 512 threads beyond the
+// workers) for work that blocks, such as file I/O. `shared_runtime()` builds the
+// process-wide one on first use; a failed build is returned and the next call tries
+// again. The shared runtime is never shut down.
+//
+// Operations are `boost::asio::awaitable<T>` coroutines. `block_on` runs one from a
+// thread outside the runtime and waits for it; a runtime thread (or a thread already
+// waiting in `block_on`) is refused instead of deadlocking.
+//
+//   auto rt = tolm::runtime::shared_runtime();
+//   if (!rt) return fail(rt.error());
+//   auto out = tolm::runtime::block_on(**rt, fetch_card(ref), captured_trace);
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <boost/asio/async_result.hpp>
+#include <boost/asio/awaitable.hpp>
+#include <boost/asio/co_spawn.hpp>
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/this_coro.hpp>
+#include <boost/asio/use_awaitable.hpp>
+
+#include "tolm/runtime/trace.h"
+
+namespace tolm::runtime {
+
+namespace asio = boost::asio;
+
+struct RuntimeOptions {
+  std::size_t worker_threads = 1;
+  // Threads of the blocking pool, beyond the workers.
+  std::size_t max_blocking_threads = 512;
+  // How long an idle blocking thread waits for work before it ends.
+  std::chrono::milliseconds blocking_idle{10'000};
+};
+
+// Workers: the processor count (at least 1); blocking pool: 512 threads.
+RuntimeOptions default_runtime_options();
+
+// Threads started on demand, up to a limit, for jobs that block. Jobs run in the order
+// submitted; an idle thread ends after `idle`.
+class BlockingPool {
+ public:
+  BlockingPool(std::size_t max_threads, std::chrono::milliseconds idle);
+  // Runs the queued jobs to their end and waits for every thread.
+  ~BlockingPool();
+  BlockingPool(const BlockingPool&) = delete;
+  BlockingPool& operator=(const BlockingPool&) = delete;
+
+  void submit(std::move_only_function<void()> job);
+  std::size_t thread_count() const;
+  std::size_t max_threads() const { return max_threads_; }
+
+ private:
+  void worker_loop();
+
+  const std::size_t max_threads_;
+  const std::chrono::milliseconds idle_;
+  mutable std::mutex mutex_;
+  std::condition_variable work_cv_;
+  std::condition_variable done_cv_;
+  std::deque<std::move_only_function<void()>> jobs_;
+  std::size_t threads_ = 0;
+  std::size_t idle_threads_ = 0;
+  bool stopping_ = false;
+};
+
+class Runtime {
+ public:
+  // Starts the worker threads. Fails with the cause's text when a thread cannot start.
+  static std::expected<std::unique_ptr<Runtime>, std::string> create(const RuntimeOptions& options);
+  // Stops the workers and waits for every thread (the shared runtime is never destroyed).
+  ~Runtime();
+  Runtime(const Runtime&) = delete;
+  Runtime& operator=(const Runtime&) = delete;
+
+  asio::io_context::executor_type executor() { return io_.get_executor(); }
+  std::size_t worker_count() const { return workers_.size(); }
+  BlockingPool& blocking() { return *blocking_; }
+
+ private:
+  Runtime() = default;
+  asio::io_context io_;
+  std::optional<asio::executor_work_guard<asio::io_context::executor_type>> work_;
+  std::vector<std::thread> workers_;
+  std::unique_ptr<BlockingPool> blocking_;
+};
+
+// A set-once cell whose initialiser may fail: exactly one caller initialises while the
+// others wait; a failed initialisation leaves the cell empty for the next caller.
+template <class T>
+class OnceCell {
+ public:
+  T* get() const { return value_.load(std::memory_order_acquire); }
+
+  template <class Init>  // Init: () -> std::expected<std::unique_ptr<T>, E>
+  auto get_or_try_init(Init&& init) -> std::expected<T*, typename std::invoke_result_t<Init&>::error_type> {
+    if (T* v = get()) return v;
+    std::lock_guard lock(mutex_);
+    if (T* v = get()) return v;
+    auto made = init();
+    if (!made) return std::unexpected(std::move(made.error()));
+    T* v = made->release();
+    value_.store(v, std::memory_order_release);
+    return v;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::atomic<T*> value_{nullptr};
+};
+
+// The process-wide runtime, built on the first call. The text of a failure begins with
+// "failed to build the asynchronous runtime: ".
+std::expected<Runtime*, std::string> shared_runtime();
+
+// Whether this thread drives a runtime (a worker or blocking-pool thread) or waits in
+// `block_on`.
+bool in_runtime_thread();
+
+// The refusal text of `block_on` on such a thread.
+inline constexpr const char* kNestedBlockRefusal =
+    "Cannot start a runtime from within a runtime. This happens because a function "
+    "attempted to block the current thread while the thread is being used to drive "
+    "asynchronous tasks.";
+
+namespace detail {
+class RuntimeThreadMark {
+ public:
+  RuntimeThreadMark();
+  ~RuntimeThreadMark();
+  RuntimeThreadMark(const RuntimeThreadMark&) = delete;
+  RuntimeThreadMark& operator=(const RuntimeThreadMark&) = delete;
+
+ private:
+  bool previous_;
+};
+
+template <class T>
+asio::awaitable<std::optional<T>> as_optional(asio::awaitable<T> op) {
+  co_return std::optional<T>(co_await std::move(op));
+}
+inline asio::awaitable<std::optional<std::monostate>> as_optional(asio::awaitable<void> op) {
+  co_await std::move(op);
+  co_return std::monostate{};
+}
+
+std::string describe_exception(const std::exception_ptr& e);
+}  // namespace detail
+
+// Runs `op` on the runtime, inside the trace scope of `trace` when given, and waits for
+// its output. Fails (with a text) when called on a runtime thread, where it runs nothing,
+// or when a C++ exception escapes the operation. `void` operations give
+// `std::monostate`.
+template <class T>
+auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace = std::nullopt)
+    -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, std::string> {
+  using Out = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+  if (in_runtime_thread()) return std::unexpected(std::string(kNestedBlockRefusal));
+  detail::RuntimeThreadMark mark;
+  struct State {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool done = false;
+    std::exception_ptr error;
+    std::optional<Out> value;
+  };
+  auto state = std::make_shared<State>();
+  asio::co_spawn(traced_executor(rt.executor(), std::move(trace)), detail::as_optional(std::move(op)),
+                 [state](std::exception_ptr e, std::optional<Out> v) {
+                   std::lock_guard lock(state->mutex);
+                   state->error = e;
+                   state->value = std::move(v);
+                   state->done = true;
+                   state->cv.notify_one();
+                 });
+  std::unique_lock lock(state->mutex);
+  state->cv.wait(lock, [&] { return state->done; });
+  if (state->error) return std::unexpected(detail::describe_exception(state->error));
+  return std::move(*state->value);
+}
+
+// Runs `f` on the shared runtime's blocking pool and resumes the calling operation with
+// its result (an exception thrown by `f` is rethrown in the operation). Call only from an
+// operation running on the shared runtime.
+template <class F>
+auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
+  using R = std::invoke_result_t<F&>;
+  using Slot = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
+  auto rt = shared_runtime();
+  if (!rt) throw std::runtime_error(rt.error());
+  BlockingPool* pool = &(*rt)->blocking();
+  auto slot = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<Slot>)>(
+      [pool](auto handler, F fn) {
+        auto work = asio::make_work_guard(asio::get_associated_executor(handler));
+        pool->submit([h = std::move(handler), fn = std::move(fn), work = std::move(work)]() mutable {
+          std::exception_ptr error;
+          std::optional<Slot> value;
+          try {
+            if constexpr (std::is_void_v<R>) {
+              fn();
+              value.emplace();
+            } else {
+              value.emplace(fn());
+            }
+          } catch (...) {
+            error = std::current_exception();
+          }
+          auto ex = work.get_executor();
+          asio::post(ex, [h = std::move(h), error, value = std::move(value)]() mutable {
+            std::move(h)(error, std::move(value));
+          });
+        });
+      },
+      asio::use_awaitable, std::move(f));
+  if constexpr (!std::is_void_v<R>) co_return std::move(*slot);
+}
+
+}  // namespace tolm::runtime

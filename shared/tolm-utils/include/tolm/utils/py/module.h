@@ -1,0 +1,97 @@
+// Module members: module functions, adding members to a module's `__all__`, creating
+// submodules, attaching them and entering them in `sys.modules`.
+//
+//   std::optional<std::string> timestamp_format(std::string_view kind);
+//   inline constexpr auto timestamp_format_fn =
+//       function<"timestamp_format(kind)\n--\n\nThe JSON Schema `format` ...", &timestamp_format>;
+//   TOLM_PY_TRY(add_function(module, timestamp_format_fn));
+//
+// All functions need the GIL and return the Python exception of a failure.
+#pragma once
+
+#include <string_view>
+
+#include "tolm/utils/py/class.h"
+
+namespace tolm::py {
+
+// A module-level function: `R fn(Args...)`, arguments bound by its text signature.
+template <fixed_string Doc, auto Fn>
+struct Function {
+  static constexpr Signature sig = parse_signature(Doc.view());
+  static_assert(sig.valid && !sig.has_self, "unusable text signature for a module function");
+  static constexpr CallName call_name{{}, sig.name};
+
+  static PyObject* fast(PyObject*, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
+    return detail::guarded([&]() -> Result<Ref> {
+      PyObject* slots[bound_slot_count(sig) + 1];
+      PyObject* kwargs = nullptr;
+      if (!bind_arguments(sig, call_name, args, nargs, kwnames, slots, sig.var_keyword ? &kwargs : nullptr))
+        return std::unexpected(Error::fetch());
+      Ref kwargs_owner = Ref::steal(kwargs);
+      return detail::call_bound<sig, Fn, 0>(slots, kwargs);
+    });
+  }
+  static PyObject* noargs(PyObject*, PyObject*) noexcept {
+    return detail::guarded([&]() -> Result<Ref> { return detail::call_bound<sig, Fn, 0>(nullptr, nullptr); });
+  }
+  static PyMethodDef* def() {
+    static const std::string name(sig.name);
+    static PyMethodDef d = [] {
+      PyMethodDef m{};
+      m.ml_name = name.c_str();
+      m.ml_doc = Doc.c_str();
+      if constexpr (sig.count == 0 && !sig.var_keyword) {
+        m.ml_meth = &noargs;
+        m.ml_flags = METH_NOARGS;
+      } else {
+        m.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast));
+        m.ml_flags = METH_FASTCALL | METH_KEYWORDS;
+      }
+      return m;
+    }();
+    return &d;
+  }
+};
+template <fixed_string Doc, auto Fn>
+inline constexpr Function<Doc, Fn> function{};
+
+// Appends `name` to the module's `__all__` (creating the list when there is none; a
+// `__all__` that is not a list is a TypeError), then sets the attribute.
+Result<void> add_member(PyObject* module, std::string_view name, PyObject* value);
+
+// A built-in function bound to the module (its `__module__` is the module's
+// `__name__`), added under the function's name.
+Result<void> add_function_def(PyObject* module, PyMethodDef* def);
+template <fixed_string Doc, auto Fn>
+Result<void> add_function(PyObject* module, Function<Doc, Fn>) {
+  return add_function_def(module, Function<Doc, Fn>::def());
+}
+
+// Adds class C under its Python name (the part of its full name after the last dot).
+template <class C>
+Result<void> add_class(PyObject* module) {
+  PyTypeObject* t = type_object<C>();
+  if (t == nullptr) return std::unexpected(Error::fetch());
+  return add_member(module, detail::short_name<C>(), reinterpret_cast<PyObject*>(t));
+}
+
+// A fresh module object whose `__name__` is `name`.
+Result<Ref> new_module(std::string_view name);
+// Adds `child` to `parent` under the part of the child's `__name__` after its last ".".
+Result<void> attach_submodule(PyObject* parent, PyObject* child);
+// Stores `module` in `sys.modules` under `key`, replacing any previous entry.
+Result<void> enter_sys_modules(std::string_view key, PyObject* module);
+// Reads attribute `name` of `owner`, which must be a module (TypeError otherwise).
+Result<Ref> module_attribute(PyObject* owner, std::string_view name);
+
+}  // namespace tolm::py
+
+// Propagates the error of a `Result<void>` expression from a function returning a
+// `Result<...>` or `std::expected<..., Error>`.
+#define TOLM_PY_TRY(expr)                                            \
+  do {                                                               \
+    auto tolm_py_try_result_ = (expr);                               \
+    if (!tolm_py_try_result_)                                        \
+      return std::unexpected(std::move(tolm_py_try_result_.error())); \
+  } while (false)
