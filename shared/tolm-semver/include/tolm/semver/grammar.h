@@ -12,8 +12,8 @@
 // A requirement is one or more comparators separated by "," (blanks allowed around the
 // comma and after an operator). A comparator is an optional operator (=, >, >=, <, <=,
 // ~, ^) and a partial version: MAJOR[.MINOR[.PATCH[-PRE][+BUILD]]], where MINOR and PATCH
-// may be a wildcard (*, x or X) and a wildcard may only be followed by wildcards. A lone
-// wildcard major (no operator) matches every version.
+// may be a wildcard (*, x or X) and a wildcard may only be followed by wildcards. The
+// major may be a wildcard only without an operator ("*" alone is a requirement).
 //
 //   check_requirement("1")        -> ok      check_requirement(">=1.2, <2")  -> ok
 //   check_requirement("01")       -> error "invalid leading zero in major version number"
