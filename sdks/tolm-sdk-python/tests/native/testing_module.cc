@@ -7,6 +7,7 @@
 #include <string_view>
 #include <tuple>
 
+#include "fixtures.h"
 #include "tolm/utils/py/class.h"
 #include "tolm/utils/py/module.h"
 
@@ -176,6 +177,7 @@ Result<void> exec_steps(PyObject* m) {
   TOLM_PY_TRY(add_function(m, function<"call_back(fn)\n--\n\nCalls fn.", &call_back>));
   TOLM_PY_TRY(add_function(m, function<"error_text_of(fn)\n--\n\nThe error text of what fn raises.", &error_text_of>));
   TOLM_PY_TRY(add_function(m, function<"gil_count()\n--\n\nThe GIL-hold count.", &gil_count>));
+  TOLM_PY_TRY(add_bridge_fixtures(m));
   return {};
 }
 

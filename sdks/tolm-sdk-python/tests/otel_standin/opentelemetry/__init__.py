@@ -1,0 +1,1 @@
+"""A small stand-in for the OpenTelemetry API, put on sys.path by the trace tests only."""
