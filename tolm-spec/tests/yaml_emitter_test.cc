@@ -217,7 +217,9 @@ TEST(YamlEmitter, TextStyles) {
       {"cr\rlf", "\"cr\\rlf\""},
       {"x\xE2\x80\xA8y", "\"x\\Ly\""},
       {"x\xC2\x85y", "\"x\\Ny\""},
-      {"\xEF\xBB\xBF" "bom", "\"\\uFEFFbom\""},
+      {"\xEF\xBB\xBF"
+       "bom",
+       "\"\\uFEFFbom\""},
       // line feeds: literal blocks where they give the text back
       {"a\nb", "|-\n  a\n  b"},
       {"a\nb\n", "|\n  a\n  b"},
@@ -241,10 +243,10 @@ TEST(YamlEmitter, Floats) {
     std::string_view written;
   };
   const Case cases[] = {
-      {1e100, "1e100"}, {0.1, "0.1"},      {3.0, "3.0"},       {-0.5, "-0.5"},
-      {100.0, "100.0"}, {123.25, "123.25"}, {0.001, "0.001"},  {0.00025, "0.00025"},
-      {1e16, "1e16"},   {1e17, "1e17"},     {1.5e-7, "1.5e-7"}, {2.5e21, "2.5e21"},
-      {0.0, "0.0"},     {-0.0, "-0.0"},     {kInf, ".inf"},     {-kInf, "-.inf"},
+      {1e100, "1e100"},       {0.1, "0.1"},       {3.0, "3.0"},       {-0.5, "-0.5"},
+      {100.0, "100.0"},       {123.25, "123.25"}, {0.001, "0.001"},   {0.00025, "0.00025"},
+      {1e16, "1e16"},         {1e17, "1e17"},     {1.5e-7, "1.5e-7"}, {2.5e21, "2.5e21"},
+      {0.0, "0.0"},           {-0.0, "-0.0"},     {kInf, ".inf"},     {-kInf, "-.inf"},
       {std::nan(""), ".nan"},
   };
   for (const Case& c : cases) {
@@ -291,6 +293,31 @@ TEST(YamlEmitter, JsonValues) {
   EXPECT_EQ(yaml_of(Value("text")), "text\n");
 }
 
+TEST(YamlEmitter, NumbersReadBackExactly) {
+  Value v = Array{0,
+                  -1,
+                  std::numeric_limits<long long>::min(),
+                  std::numeric_limits<unsigned long long>::max(),
+                  0.1,
+                  -0.0,
+                  5e-324,
+                  1.7976931348623157e308,
+                  123456789.123456789,
+                  1e21,
+                  1e-7,
+                  true,
+                  nullptr};
+  auto back = parse_document(yaml_of(v));
+  ASSERT_TRUE(back.has_value());
+  auto json = to_json_value(*back);
+  ASSERT_TRUE(json.has_value());
+  ASSERT_EQ(*json, v);
+  for (std::size_t i = 4; i < 11; ++i) {
+    EXPECT_EQ(std::signbit(json->as_array()[i].as_float()),
+              std::signbit(v.as_array()[i].as_float()));
+  }
+}
+
 TEST(YamlEmitter, DeepValuesAreWrittenWithoutRecursion) {
   Value v = Array{};
   for (int i = 0; i < 50; ++i) v = Array{std::move(v)};
@@ -318,6 +345,7 @@ const std::string kAwkward[] = {
     "",
     " ",
     "  two leading",
+    "inner  spaces",
     "trailing  ",
     "key: value",
     "a:b",
@@ -377,7 +405,8 @@ const std::string kAwkward[] = {
     "crlf\r\nline",
     "nel\xC2\x85next",
     "ls\xE2\x80\xA8next",
-    "\xEF\xBB\xBF" "bom",
+    "\xEF\xBB\xBF"
+    "bom",
     "zero\xE2\x80\x8Bwidth",
     "line1\nline2",
     "line1\nline2\n",

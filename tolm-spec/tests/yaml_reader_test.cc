@@ -138,6 +138,24 @@ TEST(YamlReader, MarksAreOneBasedWithByteOffsets) {
   EXPECT_EQ(seq.items[0].anchor, "a");
 }
 
+TEST(YamlReader, LineEndingsAndByteOrderMark) {
+  // A leading byte order mark is skipped: columns start after it, offsets count it.
+  Node bom = parse_ok(
+      "\xEF\xBB\xBF"
+      "a: 1\nb: 2\n");
+  ASSERT_EQ(bom.entries.size(), 2u);
+  EXPECT_EQ(bom.entries[0].key.mark, (Mark{1, 1, 3}));
+  EXPECT_EQ(bom.entries[1].value.mark, (Mark{2, 4, 11}));
+  Node crlf = parse_ok("a: 1\r\nb: |\r\n  x\r\n");
+  EXPECT_EQ(crlf.entries[1].key.mark, (Mark{2, 1, 6}));
+  EXPECT_EQ(crlf.entries[1].value.text, "x\n");
+  // A reader error after a byte order mark.
+  EXPECT_EQ(parse_error("\xEF\xBB\xBF"
+                        "a: \xFF\n")
+                .mark,
+            (Mark{1, 4, 6}));
+}
+
 TEST(YamlReader, AliasesBecomeCopies) {
   Node doc = parse_ok(
       "base: &b {k: v, list: &l [1, 2]}\n"
@@ -222,8 +240,7 @@ TEST(YamlReader, NestingIsBoundedAt128) {
     if (n->items.empty()) break;
   }
   EXPECT_EQ(depth, 128);
-  EXPECT_EQ(parse_error(nested_flow(129)),
-            (Error{"recursion limit exceeded", Mark{1, 129, 128}}));
+  EXPECT_EQ(parse_error(nested_flow(129)), (Error{"recursion limit exceeded", Mark{1, 129, 128}}));
 }
 
 TEST(YamlReader, VeryDeepDocumentsFailCleanly) {
@@ -237,16 +254,16 @@ TEST(YamlReader, VeryDeepDocumentsFailCleanly) {
 
 TEST(YamlReader, AliasCopiesCountTowardsTheDepth) {
   std::string deep = nested_flow(100);
-  std::string text = "a: &a " + deep + "\nb: " + std::string(28, '[') + "*a" +
-                     std::string(28, ']') + "\n";
+  std::string text =
+      "a: &a " + deep + "\nb: " + std::string(28, '[') + "*a" + std::string(28, ']') + "\n";
   // 1 (top mapping) + 28 + 100 levels would be 129.
   Error e = parse_error(text);
   EXPECT_EQ(e.message, "recursion limit exceeded");
   ASSERT_TRUE(e.mark.has_value());
   EXPECT_EQ(e.mark->line, 2u);
   EXPECT_EQ(e.mark->column, 32u);
-  std::string fits = "a: &a " + deep + "\nb: " + std::string(27, '[') + "*a" +
-                     std::string(27, ']') + "\n";
+  std::string fits =
+      "a: &a " + deep + "\nb: " + std::string(27, '[') + "*a" + std::string(27, ']') + "\n";
   parse_ok(fits);
 }
 
@@ -369,9 +386,9 @@ TEST(YamlReader, PlainNullSpellings) {
     bool null;
   };
   const Case cases[] = {
-      {"v:\n", true},          {"v: ~\n", true},       {"v: null\n", true},
-      {"v: Null\n", true},     {"v: NULL\n", true},    {"v: nULL\n", false},
-      {"v: ''\n", false},      {"v: 'null'\n", false}, {"v: !!null null\n", false},
+      {"v:\n", true},      {"v: ~\n", true},       {"v: null\n", true},
+      {"v: Null\n", true}, {"v: NULL\n", true},    {"v: nULL\n", false},
+      {"v: ''\n", false},  {"v: 'null'\n", false}, {"v: !!null null\n", false},
       {"v: !x\n", false},
   };
   for (const Case& c : cases) {

@@ -127,8 +127,8 @@ TEST(YamlResolve, QuotedAndBlockScalarsAreStrings) {
     std::string_view value;
   };
   const Case cases[] = {
-      {"'true'", "true"}, {"\"1\"", "1"}, {"''", ""}, {"'~'", "~"},
-      {"|-\n  42", "42"}, {">-\n  null", "null"},
+      {"'true'", "true"}, {"\"1\"", "1"},     {"''", ""},
+      {"'~'", "~"},       {"|-\n  42", "42"}, {">-\n  null", "null"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -255,12 +255,12 @@ TEST(YamlResolve, CheckDocumentRefusesRepeatedKeys) {
 TEST(YamlResolve, CheckDocumentAcceptsDistinctKeys) {
   for (std::string_view text : {
            "a: 1\nb: 2\n",
-           "!t a: 1\na: 2\n",          // a tagged key differs from a plain one
-           "!t a: 1\n!u a: 2\n",       // and from one with another tag
-           "1: a\n'1': b\n",           // an integer and a string
-           "1: a\n1.0: b\n",           // an integer and a float
+           "!t a: 1\na: 2\n",     // a tagged key differs from a plain one
+           "!t a: 1\n!u a: 2\n",  // and from one with another tag
+           "1: a\n'1': b\n",      // an integer and a string
+           "1: a\n1.0: b\n",      // an integer and a float
            "[1]: a\n[2]: b\n",
-           "x: {a: 1}\ny: {a: 2}\n",   // the same key in different mappings
+           "x: {a: 1}\ny: {a: 2}\n",  // the same key in different mappings
            "a: &x {k: 1}\nb: *x\n",
        }) {
     SCOPED_TRACE(text);

@@ -14,12 +14,14 @@ namespace tolm::codec::yaml {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool all_digits(std::string_view s, int base) {
   if (s.empty()) return false;
   for (char c : s) {
-    bool ok = base == 16 ? (is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+    bool ok = base == 16  ? (is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
               : base == 8 ? (c >= '0' && c <= '7')
               : base == 2 ? (c == '0' || c == '1')
                           : is_digit(c);
@@ -165,9 +167,10 @@ struct Emitter::Impl {
       return fail("text too long for a YAML scalar");
     }
     yaml_event_t event;
-    if (!yaml_scalar_event_initialize(&event, nullptr, nullptr,
-                                      reinterpret_cast<yaml_char_t*>(const_cast<char*>(value.data())),
-                                      static_cast<int>(value.size()), 1, 1, style)) {
+    if (!yaml_scalar_event_initialize(
+            &event, nullptr, nullptr,
+            reinterpret_cast<yaml_char_t*>(const_cast<char*>(value.data())),
+            static_cast<int>(value.size()), 1, 1, style)) {
       return fail("text is not valid UTF-8");
     }
     return emit(event);
@@ -183,9 +186,8 @@ EmitResult Emitter::begin_mapping(std::string_view tag) {
   yaml_event_t event;
   bool tagged = !tag_text.empty();
   if (!yaml_mapping_start_event_initialize(
-          &event, nullptr,
-          tagged ? reinterpret_cast<yaml_char_t*>(tag_text.data()) : nullptr, tagged ? 0 : 1,
-          YAML_BLOCK_MAPPING_STYLE)) {
+          &event, nullptr, tagged ? reinterpret_cast<yaml_char_t*>(tag_text.data()) : nullptr,
+          tagged ? 0 : 1, YAML_BLOCK_MAPPING_STYLE)) {
     return impl_->fail("tag is not valid UTF-8");
   }
   return impl_->emit(event);
@@ -220,7 +222,9 @@ EmitResult Emitter::boolean(bool value) {
   return impl_->scalar(value ? "true" : "false", YAML_PLAIN_SCALAR_STYLE);
 }
 
-EmitResult Emitter::null() { return impl_->scalar("null", YAML_PLAIN_SCALAR_STYLE); }
+EmitResult Emitter::null() {
+  return impl_->scalar("null", YAML_PLAIN_SCALAR_STYLE);
+}
 
 EmitResult Emitter::integer(std::int64_t value) {
   std::string s;

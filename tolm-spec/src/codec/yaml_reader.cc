@@ -211,24 +211,32 @@ class AliasExpander {
   std::unordered_map<std::string, Anchor> anchors_;
 };
 
+// A byte order mark at the start of the text is no part of the document.
+std::size_t byte_order_mark_length(std::string_view text) {
+  return text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+}
+
 }  // namespace
 
 struct DocumentReader::Impl {
-  std::string_view text;
+  std::size_t skipped;    // bytes before `text` (a byte order mark)
+  std::string_view text;  // what the parser reads
   yaml_parser_t parser{};
   OffsetMap offsets;
   bool finished = false;  // the stream ended or a syntax error stopped it
 
-  explicit Impl(std::string_view t) : text(t), offsets(t) {
+  explicit Impl(std::string_view t)
+      : skipped(byte_order_mark_length(t)), text(t.substr(skipped)), offsets(text) {
     yaml_parser_initialize(&parser);
-    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(t.data()),
-                                 t.size());
+    yaml_parser_set_input_string(&parser, reinterpret_cast<const unsigned char*>(text.data()),
+                                 text.size());
+    // The text is UTF-8 whatever it starts with: no guessing of UTF-16.
     yaml_parser_set_encoding(&parser, YAML_UTF8_ENCODING);
   }
   ~Impl() { yaml_parser_delete(&parser); }
 
   Mark mark(const yaml_mark_t& m) {
-    return Mark{m.line + 1, m.column + 1, offsets.byte_offset(m.index)};
+    return Mark{m.line + 1, m.column + 1, skipped + offsets.byte_offset(m.index)};
   }
 
   Error syntax_error() {
@@ -238,6 +246,7 @@ struct DocumentReader::Impl {
     switch (parser.error) {
       case YAML_READER_ERROR:
         error.mark = mark_at_byte(text, parser.problem_offset);
+        error.mark->offset += skipped;
         break;
       case YAML_SCANNER_ERROR:
       case YAML_PARSER_ERROR:

@@ -16,7 +16,9 @@ namespace {
 
 using u128 = unsigned __int128;
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 int digit_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -104,7 +106,8 @@ IntResult parse_int(std::string_view s) {
   constexpr u128 kI64Limit = static_cast<u128>(1) << 63;
   if (magnitude <= kI64Limit) {
     r.kind = IntResult::Fits;
-    r.value = magnitude == 0 ? Value(0) : Value(static_cast<long long>(-static_cast<long long>(magnitude - 1) - 1));
+    // -(m - 1) - 1 reaches the minimum without overflow; minus zero is zero.
+    r.value = magnitude == 0 ? Value(0) : Value(-static_cast<long long>(magnitude - 1) - 1);
     return r;
   }
   r.kind = IntResult::TooLarge;
@@ -237,8 +240,7 @@ Error invalid_value_error(std::string_view text, std::string_view expected, cons
 
 Error invalid_type_error(std::string_view found, std::string_view expected,
                          std::optional<Mark> mark = std::nullopt) {
-  return Error{"invalid type: " + std::string(found) + ", expected " + std::string(expected),
-               mark};
+  return Error{"invalid type: " + std::string(found) + ", expected " + std::string(expected), mark};
 }
 
 // ---- Whole-document check ----------------------------------------------------------
@@ -453,6 +455,8 @@ std::expected<void, Error> check_document(const Node& root) {
   return {};
 }
 
-std::expected<Value, Error> to_json_value(const Node& node) { return json_of(node); }
+std::expected<Value, Error> to_json_value(const Node& node) {
+  return json_of(node);
+}
 
 }  // namespace tolm::codec::yaml

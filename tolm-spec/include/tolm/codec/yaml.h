@@ -85,15 +85,15 @@ struct Entry;
 // as "!<tag:yaml.org,2002:int>"), and any other global tag in full.
 struct Node {
   NodeKind kind = NodeKind::Scalar;
-  ScalarStyle scalar_style = ScalarStyle::Plain;        // scalars only
+  ScalarStyle scalar_style = ScalarStyle::Plain;              // scalars only
   CollectionStyle collection_style = CollectionStyle::Block;  // collections only
-  Mark mark;               // where the node starts (its anchor or tag, if written first)
+  Mark mark;  // where the node starts (its anchor or tag, if written first)
   std::string tag;
-  std::string anchor;      // "" when the node carries no anchor
-  std::string alias;       // the alias name when the node is a copy made for an alias
-  std::string text;        // scalars: the text as read (escapes and folding applied)
-  std::vector<Node> items;      // sequences
-  std::vector<Entry> entries;   // mappings, in document order
+  std::string anchor;          // "" when the node carries no anchor
+  std::string alias;           // the alias name when the node is a copy made for an alias
+  std::string text;            // scalars: the text as read (escapes and folding applied)
+  std::vector<Node> items;     // sequences
+  std::vector<Entry> entries;  // mappings, in document order
 
   bool is_scalar() const { return kind == NodeKind::Scalar; }
   bool is_sequence() const { return kind == NodeKind::Sequence; }
