@@ -314,6 +314,22 @@ TEST(YamlResolve, JsonValues) {
   EXPECT_EQ(*v, expected);
 }
 
+TEST(YamlResolve, LargeMappingsKeepOrderAndLastValues) {
+  std::string text;
+  for (int i = 0; i < 5000; ++i) text += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+  text += "k7: last\n";
+  auto doc = parse_document(text);
+  ASSERT_TRUE(doc.has_value());
+  auto v = to_json_value(*doc);
+  ASSERT_TRUE(v.has_value());
+  const Object& o = v->as_object();
+  ASSERT_EQ(o.size(), 5000u);
+  EXPECT_EQ(o.members()[7].key, "k7");
+  EXPECT_EQ(o.members()[7].value, Value("last"));
+  EXPECT_EQ(o.members()[4999].key, "k4999");
+  EXPECT_EQ(o.members()[4999].value, Value(4999));
+}
+
 TEST(YamlResolve, JsonValueFailures) {
   struct Case {
     std::string_view text;

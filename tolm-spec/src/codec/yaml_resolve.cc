@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "tolm/codec/error.h"
@@ -369,6 +370,9 @@ std::expected<Value, Error> json_of(const Node& node) {
       break;
   }
   Object object;
+  object.members().reserve(node.entries.size());
+  // Where each key stands, so that large mappings are not searched key by key.
+  std::unordered_map<std::string, std::size_t> positions;
   bool first = true;
   for (const Entry& entry : node.entries) {
     std::string_view expected = first ? "a string key" : "a string";
@@ -383,7 +387,12 @@ std::expected<Value, Error> json_of(const Node& node) {
     if (!k->is_string()) return std::unexpected(invalid_type_error(describe_scalar(*k), expected));
     auto v = json_of(entry.value);
     if (!v) return v;
-    object.set(std::move(k->as_string()), std::move(*v));
+    auto [at, fresh] = positions.try_emplace(k->as_string(), object.size());
+    if (fresh) {
+      object.push_back(std::move(k->as_string()), std::move(*v));
+    } else {
+      object.members()[at->second].value = std::move(*v);
+    }
   }
   return Value(std::move(object));
 }

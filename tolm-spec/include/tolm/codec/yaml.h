@@ -151,6 +151,9 @@ std::expected<Node, Error> parse_document(std::string_view text,
 
 // ---- Reading nodes as values ---------------------------------------------------------
 //
+// The functions below recurse once per nesting level; trees from the reader nest at most
+// kMaxDepth levels deep.
+//
 // Scalars are read by the YAML core schema:
 //   - an untagged quoted or block scalar is a string;
 //   - an untagged plain scalar is null when empty, "~", "null", "Null" or "NULL"; a
