@@ -316,7 +316,10 @@ TEST(YamlResolve, JsonValues) {
 
 TEST(YamlResolve, LargeMappingsKeepOrderAndLastValues) {
   std::string text;
-  for (int i = 0; i < 5000; ++i) text += "k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+  for (int i = 0; i < 5000; ++i) {
+    std::string n = std::to_string(i);
+    text.append("k").append(n).append(": ").append(n).append("\n");
+  }
   text += "k7: last\n";
   auto doc = parse_document(text);
   ASSERT_TRUE(doc.has_value());
