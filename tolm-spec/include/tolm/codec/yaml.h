@@ -22,7 +22,7 @@
 //
 // Example:
 //   auto doc = tolm::codec::yaml::parse_document("name: demo\ntags: [a, b]\n");
-//   if (!doc) return doc.error().to_string();   // "... at line 2 column 7"
+//   if (!doc) return doc.error().to_string();   // the message, " at line L column C"
 //   const Node& name = doc->entries[0].value;   // name.text == "demo", name.mark.line == 1
 //
 // Not thread-safe per object; distinct objects may be used on distinct threads.
