@@ -178,6 +178,7 @@ Result<void> exec_steps(PyObject* m) {
   TOLM_PY_TRY(add_function(m, function<"error_text_of(fn)\n--\n\nThe error text of what fn raises.", &error_text_of>));
   TOLM_PY_TRY(add_function(m, function<"gil_count()\n--\n\nThe GIL-hold count.", &gil_count>));
   TOLM_PY_TRY(add_bridge_fixtures(m));
+  TOLM_PY_TRY(add_conversion_fixtures(m));
   return {};
 }
 

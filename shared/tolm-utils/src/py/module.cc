@@ -75,4 +75,28 @@ Result<Ref> module_attribute(PyObject* owner, std::string_view name) {
   return value;
 }
 
+Result<std::optional<std::string>> module_version(std::string_view name) {
+  std::string n(name);
+  Ref module = Ref::steal(PyImport_ImportModule(n.c_str()));
+  if (!module) {
+    if (PyErr_ExceptionMatches(PyExc_ModuleNotFoundError)) {
+      PyErr_Clear();
+      return std::optional<std::string>();
+    }
+    return std::unexpected(Error::fetch());
+  }
+  Ref version = Ref::steal(PyObject_GetAttrString(module.get(), "__version__"));
+  if (!version) {
+    if (PyErr_ExceptionMatches(PyExc_AttributeError)) {
+      PyErr_Clear();
+      return std::optional<std::string>();
+    }
+    return std::unexpected(Error::fetch());
+  }
+  if (!PyUnicode_Check(version.get())) return std::optional<std::string>();
+  auto text = utf8_view(version.get());
+  if (!text) return std::unexpected(std::move(text.error()));
+  return std::optional<std::string>(std::string(*text));
+}
+
 }  // namespace tolm::py

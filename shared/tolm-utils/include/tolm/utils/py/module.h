@@ -9,6 +9,8 @@
 // All functions need the GIL and return the Python exception of a failure.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "tolm/utils/py/class.h"
@@ -84,6 +86,11 @@ Result<void> attach_submodule(PyObject* parent, PyObject* child);
 Result<void> enter_sys_modules(std::string_view key, PyObject* module);
 // Reads attribute `name` of `owner`, which must be a module (TypeError otherwise).
 Result<Ref> module_attribute(PyObject* owner, std::string_view name);
+
+// The `__version__` text of an importable module: nothing when the module is not
+// installed (ModuleNotFoundError), has no `__version__`, or has one that is not a str;
+// any other failure is returned.
+Result<std::optional<std::string>> module_version(std::string_view name);
 
 }  // namespace tolm::py
 
