@@ -681,34 +681,26 @@ inline constexpr std::size_t alternatives_v = std::variant_size_v<variant_of<V>>
 template <std::size_t I, class V>
 using alternative_t = std::variant_alternative_t<I, variant_of<V>>;
 
-template <class V, std::size_t... I>
-ReadResult<V> read_alternative_at(Source& src, std::size_t index, std::index_sequence<I...>) {
-  ReadResult<V> out = std::unexpected(ReadError{"no such variant"});
-  ((index == I ? (void)(out = [&]() -> ReadResult<V> {
-     using A = alternative_t<I, V>;
-     if constexpr (Unit<A>) {
-       auto tok = src.peek();
-       if (!tok) return std::unexpected(std::move(tok.error()));
-       if (*tok == Token::Null) {
-         if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
-         return V(std::in_place_index<I>);
-       }
-       return std::unexpected(src.invalid_type("unit variant"));
-     } else {
-       auto a = Codec<A>::read(src);
-       if (!a) return std::unexpected(std::move(a.error()));
-       return V(std::in_place_index<I>, std::move(*a));
-     }
-   }())
-               : (void)0),
-   ...);
-  return out;
-}
-
-template <class V>
+// Reads alternative `index` of union V from the source.
+template <class V, std::size_t I = 0>
 ReadResult<V> read_alternative(Source& src, std::size_t index) {
-  return read_alternative_at<V>(src, index,
-                                std::make_index_sequence<alternatives_v<V>>{});
+  if constexpr (I == alternatives_v<V>) {
+    return std::unexpected(ReadError{"no such variant"});
+  } else {
+    if (index != I) return read_alternative<V, I + 1>(src, index);
+    using A = alternative_t<I, V>;
+    if constexpr (Unit<A>) {
+      auto tok = src.peek();
+      if (!tok) return std::unexpected(std::move(tok.error()));
+      if (*tok != Token::Null) return std::unexpected(src.invalid_type("unit variant"));
+      if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+      return ReadResult<V>(std::in_place, std::in_place_index<I>);
+    } else {
+      auto a = Codec<A>::read(src);
+      if (!a) return std::unexpected(std::move(a.error()));
+      return ReadResult<V>(std::in_place, std::in_place_index<I>, std::move(*a));
+    }
+  }
 }
 
 template <class V>
