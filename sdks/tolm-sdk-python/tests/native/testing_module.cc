@@ -9,6 +9,7 @@
 
 #include "fixtures.h"
 #include "tolm/utils/py/class.h"
+#include "tolm/utils/py/exceptions.h"
 #include "tolm/utils/py/module.h"
 
 namespace tolm::testing_module {
@@ -166,6 +167,8 @@ std::string error_text_of(Object fn) {
 int gil_count() { return gil_hold_count(); }
 
 Result<void> exec_steps(PyObject* m) {
+  // Its own copies: the binding layer is linked into this module separately from _tolm.
+  TOLM_PY_TRY(add_exception_types(m));
   TOLM_PY_TRY(add_class<CounterClass>(m));
   TOLM_PY_TRY(add_class<PairClass>(m));
   TOLM_PY_TRY(add_class<HolderClass>(m));
@@ -179,6 +182,7 @@ Result<void> exec_steps(PyObject* m) {
   TOLM_PY_TRY(add_function(m, function<"gil_count()\n--\n\nThe GIL-hold count.", &gil_count>));
   TOLM_PY_TRY(add_bridge_fixtures(m));
   TOLM_PY_TRY(add_conversion_fixtures(m));
+  TOLM_PY_TRY(add_error_fixtures(m));
   return {};
 }
 

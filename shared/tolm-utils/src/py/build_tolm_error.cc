@@ -1,9 +1,37 @@
+// The module function `build_tolm_error`, added with the exception classes.
+#include <optional>
+
+#include "tolm/utils/py/convert.h"
 #include "tolm/utils/py/exceptions.h"
+#include "tolm/utils/py/module.h"
+#include "tolm/utils/py/tolm_error.h"
 
 namespace tolm::py {
+namespace {
 
-// `build_tolm_error` needs the error catalogue; until it is wired in, the exception
-// classes are added alone.
-Result<void> add_build_tolm_error(PyObject*) { return {}; }
+Result<Ref> build_tolm_error(std::string code, std::string message, std::optional<Object> details) {
+  codec::Value value;
+  if (details) {
+    auto v = py_to_json_value(details->ptr);
+    if (!v) return std::unexpected(std::move(v.error()));
+    value = std::move(*v);
+  }
+  return build_tolm_exception(tolm_error_from_parts(code, std::move(message), std::move(value)));
+}
+
+constexpr auto build_tolm_error_fn = function<
+    "build_tolm_error(code, message, details=None)\n--\n\n"
+    "Build a fully populated Tolm exception instance from a catalog code.\n\n"
+    "Pure-Python code cannot reach the error catalogue; it calls this function instead of\n"
+    "instantiating an exception and assigning a subset of its attributes. An unknown code\n"
+    "still yields a structured exception, because the reconstruction falls back to agent\n"
+    "validation.\n\n"
+    "Errors\n------\n"
+    "Raises when `details` is not JSON-convertible or exception construction fails.",
+    &build_tolm_error>;
+
+}  // namespace
+
+Result<void> add_build_tolm_error(PyObject* module) { return add_function(module, build_tolm_error_fn); }
 
 }  // namespace tolm::py

@@ -71,9 +71,11 @@ struct FromPy<std::string_view> {
 template <>
 struct FromPy<std::string> {
   static Result<std::string> extract(PyObject* o) {
-    auto v = FromPy<std::string_view>::extract(o);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return std::string(*v);
+    if (!PyUnicode_Check(o)) return std::unexpected(Error::type_error(not_an_instance_text(o, "str")));
+    Py_ssize_t size = 0;
+    const char* data = PyUnicode_AsUTF8AndSize(o, &size);
+    if (data == nullptr) return std::unexpected(Error::fetch());
+    return std::string(data, static_cast<std::size_t>(size));
   }
 };
 template <>
@@ -139,8 +141,9 @@ struct ArgFromPy {
       return std::unexpected(Error::internal("parameter '" + std::string(name) +
                                              "' has a default but its native type is not optional"));
     }
-    auto r = FromPy<T>::extract(o);
-    if (!r && !r.error().is_internal() && r.error().matches(PyExc_TypeError)) {
+    Result<T> r = FromPy<T>::extract(o);
+    if (r) return r;
+    if (!r.error().is_internal() && r.error().matches(PyExc_TypeError)) {
       return std::unexpected(
           Error::type_error("argument '" + std::string(name) + "': " + r.error().message()));
     }

@@ -239,6 +239,10 @@ InstanceLayout<typename C::Native>* layout(PyObject* o) {
 }
 
 // Runs a body under the call scope; the result or the error goes to the interpreter.
+// GCC 12 reports a false "may be used uninitialized" for the Python references inside
+// an `std::expected` whose error branch it cannot follow through the inlined body.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <class F>
 PyObject* guarded(F&& body) noexcept {
   CallScope scope;
@@ -251,6 +255,7 @@ PyObject* guarded(F&& body) noexcept {
   }
   return nullptr;
 }
+#pragma GCC diagnostic pop
 template <class F>
 int guarded_status(F&& body) noexcept {
   CallScope scope;

@@ -99,3 +99,12 @@ Result<std::string> str_of(PyObject* object);
 Result<std::string_view> utf8_view(PyObject* str);
 
 }  // namespace tolm::py
+
+// Propagates the error of a `Result<void>` expression from a function returning a
+// `Result<...>` or `std::expected<..., Error>`.
+#define TOLM_PY_TRY(expr)                                            \
+  do {                                                               \
+    auto tolm_py_try_result_ = (expr);                               \
+    if (!tolm_py_try_result_)                                        \
+      return std::unexpected(std::move(tolm_py_try_result_.error())); \
+  } while (false)

@@ -93,12 +93,3 @@ Result<Ref> module_attribute(PyObject* owner, std::string_view name);
 Result<std::optional<std::string>> module_version(std::string_view name);
 
 }  // namespace tolm::py
-
-// Propagates the error of a `Result<void>` expression from a function returning a
-// `Result<...>` or `std::expected<..., Error>`.
-#define TOLM_PY_TRY(expr)                                            \
-  do {                                                               \
-    auto tolm_py_try_result_ = (expr);                               \
-    if (!tolm_py_try_result_)                                        \
-      return std::unexpected(std::move(tolm_py_try_result_.error())); \
-  } while (false)

@@ -1,0 +1,74 @@
+// `_tolm_testing` functions over structured errors and Python exceptions.
+#include <optional>
+
+#include "fixtures.h"
+#include "tolm/error/storage_error.h"
+#include "tolm/utils/errors.h"
+#include "tolm/utils/py/convert.h"
+#include "tolm/utils/py/tolm_error.h"
+
+#include <thread>
+
+namespace tolm::testing_module {
+namespace {
+
+using namespace tolm::py;
+using error::ErrorKind;
+
+Result<Ref> describe(const TolmError& e) {
+  auto details = json_value_to_py(e.details());
+  if (!details) return details;
+  Ref t = Ref::steal(Py_BuildValue("(s#s#O)", e.code().data(), static_cast<Py_ssize_t>(e.code().size()),
+                                   e.message().data(), static_cast<Py_ssize_t>(e.message().size()), details->get()));
+  if (!t) return std::unexpected(Error::fetch());
+  return t;
+}
+
+// Calls fn(); what it raises comes back as a structured error: (code, message, details).
+Result<Ref> structured_from_raised(Object fn) {
+  Ref r = Ref::steal(PyObject_CallNoArgs(fn.ptr));
+  if (r) return Ref::borrow(Py_None);
+  Error e = Error::fetch();
+  return describe(pyerr_to_tolm_error(e));
+}
+
+// Raises the exception of a validation error with `message` and null details.
+Result<Ref> raise_validation(std::string message) {
+  return std::unexpected(tolm_error_to_pyerr(TolmError::make(ErrorKind::Validation, std::move(message))));
+}
+
+Result<Ref> raise_invalid_field(std::string field, std::string reason) {
+  return std::unexpected(tolm_error_to_pyerr(utils::invalid_field_error(field, reason)));
+}
+
+Result<Ref> raise_storage_size_mismatch() {
+  return std::unexpected(tolm_error_to_pyerr(TolmError(error::TolmStorageError(error::storage::SizeMismatch{3, 4}))));
+}
+
+// Raises on a thread that does not hold the GIL: the conversion takes it itself.
+Result<Ref> raise_validation_converted_without_gil(std::string message) {
+  std::optional<Error> converted;
+  {
+    GilRelease released;
+    std::thread([&] {
+      Error e = tolm_error_to_pyerr(TolmError::make(ErrorKind::Validation, message));
+      GilAcquire gil;
+      converted.emplace(std::move(e));
+    }).join();
+  }
+  return std::unexpected(std::move(*converted));
+}
+
+}  // namespace
+
+Result<void> add_error_fixtures(PyObject* m) {
+  TOLM_PY_TRY(add_function(m, function<"structured_from_raised(fn)\n--\n\n", &structured_from_raised>));
+  TOLM_PY_TRY(add_function(m, function<"raise_validation(message)\n--\n\n", &raise_validation>));
+  TOLM_PY_TRY(add_function(m, function<"raise_invalid_field(field, reason)\n--\n\n", &raise_invalid_field>));
+  TOLM_PY_TRY(add_function(m, function<"raise_storage_size_mismatch()\n--\n\n", &raise_storage_size_mismatch>));
+  TOLM_PY_TRY(add_function(
+      m, function<"raise_validation_converted_without_gil(message)\n--\n\n", &raise_validation_converted_without_gil>));
+  return {};
+}
+
+}  // namespace tolm::testing_module
