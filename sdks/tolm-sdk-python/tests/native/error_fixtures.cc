@@ -4,6 +4,7 @@
 #include "fixtures.h"
 #include "tolm/error/storage_error.h"
 #include "tolm/utils/errors.h"
+#include "tolm/utils/py/args.h"
 #include "tolm/utils/py/convert.h"
 #include "tolm/utils/py/tolm_error.h"
 
@@ -68,6 +69,64 @@ Result<void> add_error_fixtures(PyObject* m) {
   TOLM_PY_TRY(add_function(m, function<"raise_storage_size_mismatch()\n--\n\n", &raise_storage_size_mismatch>));
   TOLM_PY_TRY(add_function(
       m, function<"raise_validation_converted_without_gil(message)\n--\n\n", &raise_validation_converted_without_gil>));
+  return {};
+}
+
+}  // namespace tolm::testing_module
+
+// ---- argument readers ----
+
+namespace tolm::testing_module {
+namespace {
+
+Result<Ref> raise_or(std::expected<std::string, TolmError> r) {
+  if (!r) return std::unexpected(tolm_error_to_pyerr(r.error()));
+  return to_py(*r);
+}
+Result<Ref> payload_text(std::string field, Object payload) { return raise_or(py_payload_to_json_text(field, payload.ptr)); }
+Result<Ref> payload_list_text(std::string field, Object payloads) {
+  return raise_or(py_payload_list_to_json_text(field, payloads.ptr));
+}
+// The params as (kind, value) pairs, converted in order; the first failure is raised.
+Result<Ref> query_params(std::optional<Object> params) {
+  auto items = query_params_from_py(params ? params->ptr : nullptr);
+  if (!items) return std::unexpected(std::move(items.error()));
+  Ref list = Ref::steal(PyList_New(0));
+  if (!list) return std::unexpected(Error::fetch());
+  static constexpr const char* kKinds[] = {"Null", "Bool", "Int", "Float", "Text"};
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    auto p = query_param_from_py(i, (*items)[i].get());
+    if (!p) return std::unexpected(tolm_error_to_pyerr(p.error()));
+    Ref value = std::visit(
+        [](const auto& v) -> Ref {
+          using V = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<V, std::monostate>) {
+            return Ref::borrow(Py_None);
+          } else {
+            auto r = to_py(v);
+            return r ? std::move(*r) : Ref();
+          }
+        },
+        p->value);
+    if (!value) return std::unexpected(Error::fetch());
+    Ref t = Ref::steal(Py_BuildValue("(sO)", kKinds[p->value.index()], value.get()));
+    if (!t || PyList_Append(list.get(), t.get()) != 0) return std::unexpected(Error::fetch());
+  }
+  return list;
+}
+Result<Ref> connection_id(std::string text) {
+  auto id = connection_id_from_text(text);
+  if (!id) return std::unexpected(tolm_error_to_pyerr(id.error()));
+  return to_py(spec::uuid_to_string(*id));
+}
+
+}  // namespace
+
+Result<void> add_argument_fixtures(PyObject* m) {
+  TOLM_PY_TRY(add_function(m, function<"payload_text(field, payload)\n--\n\n", &payload_text>));
+  TOLM_PY_TRY(add_function(m, function<"payload_list_text(field, payloads)\n--\n\n", &payload_list_text>));
+  TOLM_PY_TRY(add_function(m, function<"query_params(params=None)\n--\n\n", &query_params>));
+  TOLM_PY_TRY(add_function(m, function<"connection_id(text)\n--\n\n", &connection_id>));
   return {};
 }
 

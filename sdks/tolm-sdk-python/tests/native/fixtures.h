@@ -8,5 +8,6 @@ namespace tolm::testing_module {
 tolm::py::Result<void> add_bridge_fixtures(PyObject* module);
 tolm::py::Result<void> add_conversion_fixtures(PyObject* module);
 tolm::py::Result<void> add_error_fixtures(PyObject* module);
+tolm::py::Result<void> add_argument_fixtures(PyObject* module);
 
 }  // namespace tolm::testing_module

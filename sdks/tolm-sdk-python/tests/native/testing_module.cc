@@ -183,6 +183,7 @@ Result<void> exec_steps(PyObject* m) {
   TOLM_PY_TRY(add_bridge_fixtures(m));
   TOLM_PY_TRY(add_conversion_fixtures(m));
   TOLM_PY_TRY(add_error_fixtures(m));
+  TOLM_PY_TRY(add_argument_fixtures(m));
   return {};
 }
 
