@@ -5,6 +5,20 @@
 namespace tolm::py {
 namespace {
 
+// The callable's full name, built only when a message needs it.
+class LazyName {
+ public:
+  explicit LazyName(const CallName& call) : call_(call) {}
+  operator std::string_view() const {
+    if (text_.empty()) text_ = call_.full();
+    return text_;
+  }
+
+ private:
+  const CallName& call_;
+  mutable std::string text_;
+};
+
 void set_type_error(const std::string& text) {
   PyErr_SetString(PyExc_TypeError, text.c_str());
 }
@@ -28,7 +42,7 @@ void append_name_list(std::string& out, const std::string_view* names, std::size
   }
 }
 
-bool check_missing(const Signature& sig, std::string_view full_name, std::size_t given,
+bool check_missing(const Signature& sig, const LazyName& full_name, std::size_t given,
                    PyObject** out) {
   std::array<std::string_view, kMaxParams> missing{};
   std::size_t n = 0;
@@ -36,21 +50,21 @@ bool check_missing(const Signature& sig, std::string_view full_name, std::size_t
     for (std::size_t i = given; i < sig.required_positional; ++i)
       if (out[i] == nullptr) missing[n++] = sig.params[i].name;
     if (n != 0) {
-      set_type_error(missing_arguments_text(full_name, "positional", missing.data(), n));
+      set_type_error(missing_arguments_text(std::string_view(full_name), "positional", missing.data(), n));
       return false;
     }
   }
   for (std::size_t i = sig.positional; i < sig.count; ++i)
     if (!sig.params[i].has_default && out[i] == nullptr) missing[n++] = sig.params[i].name;
   if (n != 0) {
-    set_type_error(missing_arguments_text(full_name, "keyword", missing.data(), n));
+    set_type_error(missing_arguments_text(std::string_view(full_name), "keyword", missing.data(), n));
     return false;
   }
   return true;
 }
 
 // Places one keyword argument. Returns false with the error set.
-bool place_keyword(const Signature& sig, std::string_view full_name, PyObject* name_obj,
+bool place_keyword(const Signature& sig, const LazyName& full_name, PyObject* name_obj,
                    PyObject* value, PyObject** out, PyObject** kwargs,
                    std::array<std::string_view, kMaxParams>& positional_only_hits,
                    std::size_t& positional_only_count) {
@@ -62,7 +76,7 @@ bool place_keyword(const Signature& sig, std::string_view full_name, PyObject* n
     long i = find_param(sig, name, sig.positional, sig.count);
     if (i >= 0) {
       if (out[i] != nullptr) {
-        set_type_error(std::string(full_name) + " got multiple values for argument '" +
+        set_type_error(std::string(std::string_view(full_name)) + " got multiple values for argument '" +
                        std::string(name) + "'");
         return false;
       }
@@ -79,7 +93,7 @@ bool place_keyword(const Signature& sig, std::string_view full_name, PyObject* n
         // With **kwargs the value simply lands there.
       } else {
         if (out[i] != nullptr) {
-          set_type_error(std::string(full_name) + " got multiple values for argument '" +
+          set_type_error(std::string(std::string_view(full_name)) + " got multiple values for argument '" +
                          std::string(name) + "'");
           return false;
         }
@@ -90,7 +104,7 @@ bool place_keyword(const Signature& sig, std::string_view full_name, PyObject* n
   }
   if (!sig.var_keyword) {
     PyObject* shown = PyObject_Str(name_obj);
-    std::string text = std::string(full_name) + " got an unexpected keyword argument '";
+    std::string text = std::string(std::string_view(full_name)) + " got an unexpected keyword argument '";
     if (shown != nullptr) {
       const char* s = PyUnicode_AsUTF8(shown);
       if (s != nullptr) text += s;
@@ -110,11 +124,11 @@ bool place_keyword(const Signature& sig, std::string_view full_name, PyObject* n
   return PyDict_SetItem(*kwargs, name_obj, value) == 0;
 }
 
-bool finish(const Signature& sig, std::string_view full_name, std::size_t given, PyObject** out,
+bool finish(const Signature& sig, const LazyName& full_name, std::size_t given, PyObject** out,
             PyObject** kwargs, const std::array<std::string_view, kMaxParams>& positional_only_hits,
             std::size_t positional_only_count) {
   if (positional_only_count != 0) {
-    std::string text = std::string(full_name) +
+    std::string text = std::string(std::string_view(full_name)) +
                        " got some positional-only arguments passed as keyword arguments: ";
     append_name_list(text, positional_only_hits.data(), positional_only_count);
     set_type_error(text);
@@ -156,20 +170,20 @@ bool bind_arguments(const Signature& sig, const CallName& call, PyObject* const*
   // Fast path: positional arguments only, within range, nothing missing.
   auto npos = static_cast<std::size_t>(nargs);
   if (kwnames == nullptr && npos >= sig.required_positional && npos <= sig.positional &&
-      sig.count == sig.positional) {
+      sig.required_keyword_only == 0) {
     for (std::size_t i = 0; i < npos; ++i) out[i] = args[i];
     for (std::size_t i = npos; i < sig.count; ++i) out[i] = nullptr;
     if (kwargs != nullptr) *kwargs = nullptr;
     return true;
   }
-  std::string full_name = call.full();
+  LazyName full_name(call);
   PyObject* ignored = nullptr;
   if (kwargs == nullptr) kwargs = &ignored;
   *kwargs = nullptr;
   for (std::size_t i = 0; i < sig.count; ++i) out[i] = nullptr;
   auto given = static_cast<std::size_t>(nargs);
   if (given > sig.positional) {
-    set_type_error(too_many_positional_text(sig, full_name, given));
+    set_type_error(too_many_positional_text(sig, std::string_view(full_name), given));
     return false;
   }
   for (std::size_t i = 0; i < given; ++i) out[i] = args[i];
@@ -194,14 +208,14 @@ bool bind_arguments(const Signature& sig, const CallName& call, PyObject* const*
 
 bool bind_arguments_tuple(const Signature& sig, const CallName& call, PyObject* args,
                           PyObject* kwds, PyObject** out, PyObject** kwargs) {
-  std::string full_name = call.full();
+  LazyName full_name(call);
   PyObject* ignored = nullptr;
   if (kwargs == nullptr) kwargs = &ignored;
   *kwargs = nullptr;
   for (std::size_t i = 0; i < sig.count; ++i) out[i] = nullptr;
   auto given = static_cast<std::size_t>(PyTuple_GET_SIZE(args));
   if (given > sig.positional) {
-    set_type_error(too_many_positional_text(sig, full_name, given));
+    set_type_error(too_many_positional_text(sig, std::string_view(full_name), given));
     return false;
   }
   for (std::size_t i = 0; i < given; ++i) out[i] = PyTuple_GET_ITEM(args, static_cast<Py_ssize_t>(i));

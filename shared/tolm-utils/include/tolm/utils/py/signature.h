@@ -52,6 +52,7 @@ struct Signature {
   std::size_t positional = 0;         // positional-only + positional-or-keyword
   std::size_t positional_only = 0;
   std::size_t required_positional = 0;  // positional parameters without default
+  std::size_t required_keyword_only = 0;
   bool var_keyword = false;
   std::string_view var_keyword_name;
   bool valid = false;
@@ -160,6 +161,7 @@ constexpr Signature parse_signature(std::string_view doc) {
       if (sig.count == kMaxParams) return sig;
       if (keyword_only) {
         p.kind = ParamKind::KeywordOnly;
+        if (!p.has_default) ++sig.required_keyword_only;
       } else {
         // Required positional parameters must precede the ones with defaults.
         if (p.has_default) {
