@@ -76,7 +76,18 @@ ReadResult<Value> Source::hold() { return read_value(*this); }
 // ---------------------------------------------------------------------------------------
 // ValueSource
 
-ValueSource::ValueSource(Value& root, bool held) : root_(&root), held_(held) {}
+ValueSource::ValueSource(Value& root, bool held, const PositionTable* positions)
+    : root_(&root), held_(held), positions_(positions) {}
+
+ReadError ValueSource::fix(ReadError error) {
+  if (error.has_position() || !positions_ || !last_) return error;
+  auto it = positions_->find(last_);
+  if (it != positions_->end()) {
+    error.line = it->second.first;
+    error.column = it->second.second;
+  }
+  return error;
+}
 
 Value* ValueSource::current() {
   if (pending_) return pending_;
@@ -101,6 +112,7 @@ void ValueSource::advance() {
 ReadResult<Token> ValueSource::peek() {
   Value* v = current();
   if (!v) return std::unexpected(ReadError{"value is missing"});
+  last_ = v;
   switch (v->kind()) {
     case ValueKind::Null:
       return Token::Null;
@@ -146,7 +158,8 @@ ReadResult<std::string> ValueSource::read_string() {
 ReadError ValueSource::invalid_type(std::string_view expected) {
   Value* v = current();
   if (!v) return ReadError{"value is missing"};
-  return codec::invalid_type(describe_found(*v), expected);
+  last_ = v;
+  return fix(codec::invalid_type(describe_found(*v), expected));
 }
 
 ReadResult<void> ValueSource::begin_object() {
@@ -165,7 +178,12 @@ ReadResult<std::optional<std::string_view>> ValueSource::next_key() {
   if (f.next >= members.size()) return std::optional<std::string_view>();
   Member& m = members[f.next++];
   pending_ = &m.value;
+  last_ = &m.value;
   return std::optional<std::string_view>(m.key);
+}
+
+void ValueSource::abandon_object() {
+  if (!stack_.empty()) last_ = stack_.back().container;
 }
 
 ReadResult<void> ValueSource::end_object() {

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "tolm/codec/error.h"
@@ -72,11 +73,16 @@ class Source {
   virtual bool is_held() const { return false; }
 };
 
+// Where each value of a tree came from in its text (1-based line and column), for trees
+// converted from a document format that has positions of its own (YAML).
+using PositionTable = std::unordered_map<const Value*, std::pair<std::size_t, std::size_t>>;
+
 // Reads a JSON value tree. The source consumes the tree: strings are moved out.
-// `held` selects the wording of a held copy instead of a JSON value's.
+// `held` selects the wording of a held copy instead of a JSON value's. With a position
+// table, errors without a position get the position of the value being read.
 class ValueSource final : public Source {
  public:
-  explicit ValueSource(Value& root, bool held = false);
+  explicit ValueSource(Value& root, bool held = false, const PositionTable* positions = nullptr);
 
   ReadResult<Token> peek() override;
   ReadResult<void> read_null() override;
@@ -93,6 +99,8 @@ class ValueSource final : public Source {
   ReadResult<void> skip() override;
   ReadResult<Value> hold() override;
   bool is_held() const override { return held_; }
+  ReadError fix(ReadError error) override;
+  void abandon_object() override;
 
  private:
   struct Frame {
@@ -107,6 +115,8 @@ class ValueSource final : public Source {
   bool held_;
   std::vector<Frame> stack_;
   Value* pending_ = nullptr;  // the value under the key just returned
+  const PositionTable* positions_;
+  const Value* last_ = nullptr;  // the value most recently looked at, for positions
 };
 
 // Reads JSON text with the positions and syntax errors of a strict JSON parser.

@@ -1,0 +1,113 @@
+#include "tolm/codec/yaml_codec.h"
+
+#include <cmath>
+
+namespace tolm::codec {
+
+namespace {
+
+struct Converter {
+  PositionTable positions;
+
+  ReadResult<Value> convert(const yaml::Node& node) {
+    ReadResult<Value> out = convert_untagged(node);
+    if (out && node.has_local_tag() && node.tag.size() > 1) {
+      Object wrapped;
+      wrapped.push_back(node.tag.substr(1), std::move(*out));
+      out = Value(std::move(wrapped));
+    }
+    return out;
+  }
+
+  ReadResult<Value> convert_untagged(const yaml::Node& node) {
+    switch (node.kind) {
+      case yaml::NodeKind::Scalar: {
+        auto v = yaml::resolve_scalar(node);
+        if (!v) return std::unexpected(v.error().to_read_error());
+        return std::move(*v);
+      }
+      case yaml::NodeKind::Sequence: {
+        Array items;
+        items.reserve(node.items.size());
+        for (const auto& item : node.items) {
+          auto v = convert(item);
+          if (!v) return v;
+          items.push_back(std::move(*v));
+        }
+        return Value(std::move(items));
+      }
+      case yaml::NodeKind::Mapping: {
+        Object members;
+        for (const auto& entry : node.entries) {
+          if (!entry.key.is_scalar()) {
+            ReadError e = invalid_type(entry.key.is_sequence() ? "sequence" : "map", "a string key");
+            e.line = entry.key.mark.line;
+            e.column = entry.key.mark.column;
+            return std::unexpected(std::move(e));
+          }
+          auto v = convert(entry.value);
+          if (!v) return v;
+          members.set(entry.key.text, std::move(*v));
+        }
+        return Value(std::move(members));
+      }
+    }
+    return Value();
+  }
+
+  // Positions are recorded once the tree no longer moves.
+  void record(const yaml::Node& node, const Value& value) {
+    const yaml::Node* source = &node;
+    const Value* target = &value;
+    if (node.has_local_tag() && node.tag.size() > 1 && value.is_object() &&
+        value.as_object().size() == 1) {
+      positions[target] = {node.mark.line, node.mark.column};
+      target = &value.as_object().members().front().value;
+    }
+    positions[target] = {source->mark.line, source->mark.column};
+    if (node.is_sequence() && target->is_array()) {
+      const auto& items = target->as_array();
+      for (std::size_t i = 0; i < items.size() && i < node.items.size(); ++i) {
+        record(node.items[i], items[i]);
+      }
+    } else if (node.is_mapping() && target->is_object()) {
+      for (const auto& entry : node.entries) {
+        if (const Value* v = target->as_object().find(entry.key.text)) record(entry.value, *v);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+ReadResult<void> yaml_to_positioned_value(const yaml::Node& node, PositionedValue& out) {
+  Converter c;
+  auto v = c.convert(node);
+  if (!v) return std::unexpected(std::move(v.error()));
+  out.value = std::move(*v);
+  c.record(node, out.value);
+  out.positions = std::move(c.positions);
+  return {};
+}
+
+void YamlSink::check(const yaml::EmitResult& r) {
+  if (!r) fail(r.error().message);
+}
+
+void YamlSink::float64(double v) {
+  if (!std::isfinite(v) && non_finite_ == NonFinite::Fail) fail(std::string(kNonFiniteFloat));
+  check(out_.floating(v));
+}
+
+void YamlSink::begin_tagged_object(std::string_view name) {
+  std::string tag = "!";
+  tag += name;
+  check(out_.begin_mapping(tag));
+}
+
+std::expected<std::string, WriteError> YamlSink::finish() {
+  if (error()) return std::unexpected(*error());
+  return out_.finish();
+}
+
+}  // namespace tolm::codec

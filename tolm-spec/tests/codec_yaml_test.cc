@@ -1,0 +1,127 @@
+// Described records read from and written to YAML through the generic engine.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tolm/codec/yaml_codec.h"
+
+namespace tolm::codec::yamltest {
+
+struct Bump {
+  std::string identifier;
+  friend bool operator==(const Bump&, const Bump&) = default;
+};
+struct Major {
+  friend bool operator==(const Major&, const Major&) = default;
+};
+struct Step : std::variant<Major, Bump> {
+  using variant::variant;
+};
+
+struct Doc {
+  std::string name;
+  std::uint32_t count = 0;
+  std::vector<std::string> tags;
+  std::optional<Step> step;
+  double ratio = 0;
+  friend bool operator==(const Doc&, const Doc&) = default;
+};
+
+}  // namespace tolm::codec::yamltest
+
+namespace tolm::codec {
+using namespace yamltest;
+template <>
+struct Record<Bump> {
+  static constexpr std::string_view name = "Bump";
+  static constexpr auto fields = std::make_tuple(field("identifier", &Bump::identifier));
+};
+template <>
+struct Union<Step> {
+  static constexpr std::string_view name = "Step";
+  static constexpr Tagging tagging = Tagging::External;
+  static constexpr std::array<std::string_view, 2> names = {"major", "pre"};
+};
+template <>
+struct Record<Doc> {
+  static constexpr std::string_view name = "Doc";
+  static constexpr auto fields = std::make_tuple(
+      field("name", &Doc::name), field("count", &Doc::count).or_default(),
+      field("tags", &Doc::tags).or_default(), field("step", &Doc::step).skip_if_none(),
+      field("ratio", &Doc::ratio).or_default());
+};
+}  // namespace tolm::codec
+
+namespace tolm::codec::yamltest {
+namespace {
+
+TEST(YamlCodec, WritesAndReadsBack) {
+  Doc d{"card: one", 3, {"true", "x"}, Step(Bump{"rc.1"}), 0.5};
+  auto text = encode_yaml(d);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text,
+            "name: 'card: one'\n"
+            "count: 3\n"
+            "tags:\n"
+            "- 'true'\n"
+            "- x\n"
+            "step: !pre\n"
+            "  identifier: rc.1\n"
+            "ratio: 0.5\n");
+  auto back = decode_yaml<Doc>(*text);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, d);
+
+  Doc unit{"a", 0, {}, Step(Major{}), 1.0};
+  auto unit_text = encode_yaml(unit);
+  ASSERT_TRUE(unit_text);
+  EXPECT_EQ(*unit_text, "name: a\ncount: 0\ntags: []\nstep: major\nratio: 1.0\n");
+  auto unit_back = decode_yaml<Doc>(*unit_text);
+  ASSERT_TRUE(unit_back);
+  EXPECT_EQ(*unit_back, unit);
+}
+
+TEST(YamlCodec, ErrorsCarryThePositionOfTheNode) {
+  struct Case {
+    const char* text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"name: a\ncount: -1\n", "invalid value: integer `-1`, expected u32 at line 2 column 8"},
+      {"name: a\ntags: x\n", "invalid type: string \"x\", expected a sequence at line 2 column 7"},
+      {"count: 1\n", "missing field `name` at line 1 column 1"},
+      {"7\n", "invalid type: integer `7`, expected struct Doc at line 1 column 1"},
+      {"name: a\nstep: !pre\n  other: 1\n", "unknown field `other`, expected `identifier` at line 2 column 7"},
+      {"name: [a\n", "did not find expected ',' or ']' at line 2 column 1"},
+  };
+  for (const auto& c : cases) {
+    auto r = decode_yaml<Doc>(c.text);
+    ASSERT_FALSE(r) << c.text;
+    EXPECT_EQ(r.error().to_string().rfind(std::string(c.error).substr(0, 20), 0), 0u)
+        << r.error().to_string();
+    if (std::string_view(c.error).find("did not find") == std::string_view::npos) {
+      EXPECT_EQ(r.error().to_string(), c.error) << c.text;
+    }
+  }
+}
+
+TEST(YamlCodec, NonFiniteFloatsAreRefusedInCards) {
+  Doc d{"a", 0, {}, std::nullopt, std::nan("")};
+  auto text = encode_yaml(d);
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().message, kNonFiniteFloat);
+  auto wire = encode_yaml(d, NonFinite::Null);
+  ASSERT_TRUE(wire);
+  EXPECT_NE(wire->find("ratio: .nan"), std::string::npos);
+}
+
+TEST(YamlCodec, DeepDocumentsFailInOrder) {
+  std::string deep;
+  for (int i = 0; i < 10000; ++i) deep += "[";
+  auto r = decode_yaml<Doc>(deep);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "recursion limit exceeded");
+}
+
+}  // namespace
+}  // namespace tolm::codec::yamltest
