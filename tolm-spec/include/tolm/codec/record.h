@@ -662,7 +662,8 @@ constexpr std::string_view enum_name(E v) {
 //   };
 //
 // Internal tagging also gives `tag` ("kind", "type", "scheme", ...); adjacent tagging
-// `tag` and `content` ("kind"/"meta", "provider"/"body", "variant"/"data", ...).
+// `tag` and `content` ("kind"/"meta", "provider"/"body", "variant"/"data", ...), and
+// optionally `in_order = true` to read in document order (see read_adjacent_in_order).
 // Alternatives are records, unit structs (empty, undescribed) or, for adjacent, external
 // and untagged unions, any type with a codec.
 
@@ -860,6 +861,133 @@ ReadResult<V> read_adjacent(Source& src) {
 }
 
 template <class V>
+constexpr bool union_in_order() {
+  if constexpr (requires { Union<V>::in_order; }) {
+    return Union<V>::in_order;
+  } else {
+    return false;
+  }
+}
+
+// Whether alternative `index` may be given without content: a unit alternative, or one
+// whose content is a std::optional (absent content then reads as none).
+template <class V>
+bool content_may_be_absent(std::size_t index) {
+  bool may = false;
+  [&]<std::size_t... I>(std::index_sequence<I...>) {
+    ((index == I ? (void)(may = Unit<alternative_t<I, V>> ||
+                                is_optional<alternative_t<I, V>>::value)
+                 : (void)0),
+     ...);
+  }(std::make_index_sequence<alternatives_v<V>>{});
+  return may;
+}
+
+// Adjacent tagging read in document order (a union opts in with `in_order = true`).
+// Object form: when the tag comes first, the content is read straight from the source;
+// when the content comes first, it is held and read after the tag, as a held copy. A
+// second tag or content key is a duplicate field; a missing tag is reported before a
+// missing content, and a bad tag before any fault of held content. Sequence form
+// [name, content]: the name must be a plain string ("variant identifier"), the content
+// is read before leftover elements are looked for.
+template <class V>
+ReadResult<V> read_adjacent_in_order(Source& src) {
+  static constexpr auto& names = Union<V>::names;
+  std::span<const std::string_view> name_span(names);
+  constexpr std::string_view tag = Union<V>::tag;
+  constexpr std::string_view content = Union<V>::content;
+  const std::string expected = "adjacently tagged enum " + std::string(Union<V>::name);
+  auto absent_content = [](std::size_t index) {
+    Value null;
+    ValueSource unit(null, true);
+    return read_alternative<V>(unit, index);
+  };
+  auto tok = src.peek();
+  if (!tok) return std::unexpected(std::move(tok.error()));
+  if (*tok == Token::Array) {
+    if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
+    auto more = src.next_element();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) {
+      src.abandon_array();
+      return std::unexpected(src.fix(invalid_length(0, expected)));
+    }
+    auto name_tok = src.peek();
+    if (!name_tok) return std::unexpected(std::move(name_tok.error()));
+    if (*name_tok != Token::String) return std::unexpected(src.invalid_type("variant identifier"));
+    auto name = src.read_string();
+    if (!name) return std::unexpected(std::move(name.error()));
+    auto index = variant_index<V>(*name);
+    if (!index) return std::unexpected(src.fix(unknown_variant(*name, name_span)));
+    more = src.next_element();
+    if (!more) return std::unexpected(std::move(more.error()));
+    if (!*more) {
+      src.abandon_array();
+      return std::unexpected(src.fix(invalid_length(1, expected)));
+    }
+    auto out = read_alternative<V>(src, *index);
+    if (!out) return out;
+    if (auto r = src.end_array(2); !r) return std::unexpected(src.fix(std::move(r.error())));
+    return out;
+  }
+  if (*tok != Token::Object) return std::unexpected(src.invalid_type(expected));
+  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  std::optional<std::size_t> index;
+  std::optional<Value> held;
+  std::optional<V> out;
+  bool content_seen = false;
+  auto fail = [&](ReadError e) {
+    src.abandon_object();
+    return std::unexpected(src.fix(std::move(e)));
+  };
+  while (true) {
+    auto key = src.next_key();
+    if (!key) return std::unexpected(std::move(key.error()));
+    if (!*key) break;
+    std::string_view k = **key;
+    if (k == tag) {
+      if (index) return fail(duplicate_field(tag));
+      auto i = read_unit_variant(src, name_span);
+      if (!i) return fail(std::move(i.error()));
+      index = *i;
+      if (held) {
+        ValueSource inner(*held, true);
+        auto r = read_alternative<V>(inner, *index);
+        if (!r) return fail(std::move(r.error()));
+        out = std::move(*r);
+        held.reset();
+      }
+    } else if (k == content) {
+      if (content_seen) return fail(duplicate_field(content));
+      content_seen = true;
+      if (index) {
+        auto r = read_alternative<V>(src, *index);
+        if (!r) return fail(std::move(r.error()));
+        out = std::move(*r);
+      } else {
+        auto v = src.hold();
+        if (!v) return fail(std::move(v.error()));
+        held = std::move(*v);
+      }
+    } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
+      const std::string_view keys[] = {tag, content};
+      return fail(unknown_field(k, keys));
+    } else {
+      if (auto r = src.skip(); !r) return std::unexpected(std::move(r.error()));
+    }
+  }
+  if (!index) return fail(missing_field(tag));
+  if (!out) {
+    if (!content_may_be_absent<V>(*index)) return fail(missing_field(content));
+    auto r = absent_content(*index);
+    if (!r) return fail(std::move(r.error()));
+    out = std::move(*r);
+  }
+  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+  return std::move(*out);
+}
+
+template <class V>
 ReadResult<V> read_untagged(Source& src) {
   auto held = src.hold();
   if (!held) return std::unexpected(std::move(held.error()));
@@ -888,7 +1016,11 @@ struct Codec<V> {
     } else if constexpr (tagging == Tagging::Internal) {
       return detail::read_internal<V>(src);
     } else if constexpr (tagging == Tagging::Adjacent) {
-      return detail::read_adjacent<V>(src);
+      if constexpr (detail::union_in_order<V>()) {
+        return detail::read_adjacent_in_order<V>(src);
+      } else {
+        return detail::read_adjacent<V>(src);
+      }
     } else {
       return detail::read_untagged<V>(src);
     }
