@@ -1,0 +1,293 @@
+#!/usr/bin/python3
+"""A fake platform server for tests: scripted answers, recorded requests, and the bad
+peers that transport tests need. Standard library only; listens on 127.0.0.1 only.
+
+Start it as a subprocess. It prints one JSON line on standard output when ready:
+
+    {"http_port": 40001, "https_port": 40002 or null, "ca_file": "/tmp/.../ca.pem" or null,
+     "closed_port": 40003, "silent_port": 40004}
+
+- http_port / https_port: the scripted server, in clear text and (with --tls) over TLS
+  with a certificate for 127.0.0.1 and localhost issued by a CA made at start-up with the
+  openssl command (ca_file is that CA's certificate; nothing is kept after exit).
+- closed_port: a port with no listener (bound once, then closed): connecting is refused.
+- silent_port: a peer that accepts connections and never answers.
+
+It stops when its standard input closes (so it never outlives the test that started it),
+on SIGTERM, or after --max-seconds.
+
+Control endpoints (never recorded):
+  POST /__fake/script  {"method": "GET" or "*", "path": "/v1/x",
+                        "responses": [{"status": 503, "headers": [["k", "v"]], "body": "...",
+                                       "action": "normal"}, ...]}
+      Queues answers for requests with that method and path (the query is ignored when
+      matching). Answers are used in order; the last one repeats. "action" is one of
+        normal        answer as given;
+        stall         read the request and never answer;
+        stall_body    send the head (Content-Length promising more) and part of the body,
+                      then go silent;
+        close         close the connection without answering.
+  GET  /__fake/requests -> {"requests": [{"method", "target", "headers": [[k, v], ...],
+                                          "body": text (latin-1)}]}
+  POST /__fake/reset    forget scripts and recorded requests.
+A request without a script is answered 404 with a problem document.
+
+Also: `fake_platform.py make-ca DIR` writes ca.pem, server.pem and server.key to DIR and
+exits, for tests that run a TLS peer of their own (a gRPC server, say).
+"""
+
+import argparse
+import json
+import os
+import select
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+STALL_LIMIT_SECONDS = 30.0
+
+
+def make_ca(directory):
+    """A throw-away CA and a server certificate for 127.0.0.1 and localhost."""
+
+    def run(*args):
+        subprocess.run(["openssl", *args], cwd=directory, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    ec = ["-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1", "-nodes"]
+    run("req", "-x509", *ec, "-keyout", "ca.key", "-out", "ca.pem", "-days", "2",
+        "-subj", "/CN=tolm test CA",
+        "-addext", "basicConstraints=critical,CA:TRUE",
+        "-addext", "keyUsage=critical,keyCertSign,cRLSign")
+    run("req", *ec, "-keyout", "server.key", "-out", "server.csr", "-subj", "/CN=localhost")
+    with open(os.path.join(directory, "server.ext"), "w") as f:
+        f.write("subjectAltName=DNS:localhost,IP:127.0.0.1\n"
+                "basicConstraints=CA:FALSE\n"
+                "extendedKeyUsage=serverAuth\n")
+    run("x509", "-req", "-in", "server.csr", "-CA", "ca.pem", "-CAkey", "ca.key",
+        "-CAcreateserial", "-out", "server.pem", "-days", "2", "-extfile", "server.ext")
+    return (os.path.join(directory, "ca.pem"), os.path.join(directory, "server.pem"),
+            os.path.join(directory, "server.key"))
+
+
+class State:
+    def __init__(self):
+        self.lock = threading.Lock()
+        self.scripts = {}  # (method, path) -> [answers]
+        self.requests = []
+        self.stopping = threading.Event()
+
+    def reset(self):
+        with self.lock:
+            self.scripts.clear()
+            self.requests.clear()
+
+    def next_answer(self, method, path):
+        with self.lock:
+            for key in ((method, path), ("*", path)):
+                answers = self.scripts.get(key)
+                if answers:
+                    return answers.pop(0) if len(answers) > 1 else answers[0]
+        return None
+
+
+def wait_until_peer_leaves(sock, state):
+    """Holds a connection open without answering, until the peer closes it, the server
+    stops, or the stall limit passes."""
+    deadline = time.monotonic() + STALL_LIMIT_SECONDS
+    while time.monotonic() < deadline and not state.stopping.is_set():
+        try:
+            readable, _, _ = select.select([sock], [], [], 0.05)
+            if readable and not sock.recv(65536, socket.MSG_PEEK):
+                return
+            if readable:
+                sock.recv(65536)
+        except (OSError, ValueError):
+            return
+
+
+def make_handler(state):
+    class Handler(BaseHTTPRequestHandler):
+        protocol_version = "HTTP/1.1"
+
+        def log_message(self, *args):
+            pass
+
+        def handle_any(self):
+            length = int(self.headers.get("Content-Length") or 0)
+            body = self.rfile.read(length) if length else b""
+            path = self.path.split("?", 1)[0]
+            if path.startswith("/__fake/"):
+                return self.control(path, body)
+            with state.lock:
+                state.requests.append({
+                    "method": self.command,
+                    "target": self.path,
+                    "headers": [[k, v] for k, v in self.headers.items()],
+                    "body": body.decode("latin-1"),
+                })
+            answer = state.next_answer(self.command, path)
+            if answer is None:
+                problem = {"type": "about:blank", "title": "Not found", "status": 404,
+                           "detail": "no script for %s %s" % (self.command, path),
+                           "code": "TOLM_SPEC_404_NOT_FOUND", "details": {},
+                           "remediation": ""}
+                answer = {"status": 404, "body": json.dumps(problem),
+                          "headers": [["content-type", "application/problem+json"]]}
+            self.answer(answer)
+
+        def answer(self, answer):
+            action = answer.get("action", "normal")
+            if action == "stall":
+                wait_until_peer_leaves(self.connection, state)
+                self.close_connection = True
+                return
+            if action == "close":
+                self.close_connection = True
+                return
+            body = answer.get("body", "").encode("latin-1")
+            self.send_response_only(answer.get("status", 200))
+            names = set()
+            for name, value in answer.get("headers", []):
+                self.send_header(name, value)
+                names.add(name.lower())
+            if action == "stall_body":
+                self.send_header("Content-Length", str(len(body) + 1000))
+                self.end_headers()
+                self.wfile.write(body)
+                self.wfile.flush()
+                wait_until_peer_leaves(self.connection, state)
+                self.close_connection = True
+                return
+            if "content-length" not in names:
+                self.send_header("Content-Length", str(len(body)))
+            self.end_headers()
+            if self.command != "HEAD":
+                self.wfile.write(body)
+
+        def control(self, path, body):
+            if path == "/__fake/script":
+                script = json.loads(body or b"{}")
+                key = (script.get("method", "*"), script["path"])
+                with state.lock:
+                    state.scripts[key] = list(script.get("responses", []))
+                return self.reply_json(200, {"ok": True})
+            if path == "/__fake/requests":
+                with state.lock:
+                    recorded = list(state.requests)
+                return self.reply_json(200, {"requests": recorded})
+            if path == "/__fake/reset":
+                state.reset()
+                return self.reply_json(200, {"ok": True})
+            return self.reply_json(404, {"error": "unknown control path"})
+
+        def reply_json(self, status, value):
+            data = json.dumps(value).encode()
+            self.send_response_only(status)
+            self.send_header("content-type", "application/json")
+            self.send_header("Content-Length", str(len(data)))
+            self.end_headers()
+            self.wfile.write(data)
+
+        do_GET = do_POST = do_PUT = do_DELETE = do_PATCH = do_HEAD = do_OPTIONS = handle_any
+
+    return Handler
+
+
+class Server(ThreadingHTTPServer):
+    daemon_threads = True
+    allow_reuse_address = True
+
+
+def closed_port():
+    s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def start_silent_peer(state):
+    listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    listener.bind(("127.0.0.1", 0))
+    listener.listen(64)
+    held = []
+
+    def accept_loop():
+        listener.settimeout(0.1)
+        while not state.stopping.is_set():
+            try:
+                conn, _ = listener.accept()
+                held.append(conn)  # kept open, never answered
+            except socket.timeout:
+                continue
+            except OSError:
+                return
+
+    threading.Thread(target=accept_loop, daemon=True).start()
+    return listener.getsockname()[1]
+
+
+def serve(args):
+    state = State()
+    handler = make_handler(state)
+    http = Server(("127.0.0.1", 0), handler)
+    threading.Thread(target=http.serve_forever, kwargs={"poll_interval": 0.05},
+                     daemon=True).start()
+    https_port = None
+    ca_file = None
+    workdir = None
+    if args.tls:
+        workdir = tempfile.TemporaryDirectory(prefix="fake-platform-tls-")
+        ca_file, cert, key = make_ca(workdir.name)
+        https = Server(("127.0.0.1", 0), handler)
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(cert, key)
+        https.socket = context.wrap_socket(https.socket, server_side=True)
+        threading.Thread(target=https.serve_forever, kwargs={"poll_interval": 0.05},
+                         daemon=True).start()
+        https_port = https.server_address[1]
+    ready = {"http_port": http.server_address[1], "https_port": https_port,
+             "ca_file": ca_file, "closed_port": closed_port(),
+             "silent_port": start_silent_peer(state)}
+    sys.stdout.write(json.dumps(ready) + "\n")
+    sys.stdout.flush()
+
+    signal.signal(signal.SIGTERM, lambda *_: state.stopping.set())
+    deadline = time.monotonic() + args.max_seconds
+
+    def watch_stdin():
+        try:
+            while sys.stdin.buffer.read(4096):
+                pass
+        except OSError:
+            pass
+        state.stopping.set()
+
+    threading.Thread(target=watch_stdin, daemon=True).start()
+    while not state.stopping.is_set() and time.monotonic() < deadline:
+        state.stopping.wait(0.1)
+    state.stopping.set()
+    if workdir is not None:
+        workdir.cleanup()
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "make-ca":
+        make_ca(sys.argv[2])
+        return
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--tls", action="store_true", help="also serve HTTPS")
+    parser.add_argument("--max-seconds", type=float, default=600.0,
+                        help="stop after this long in any case")
+    serve(parser.parse_args())
+
+
+if __name__ == "__main__":
+    main()
