@@ -1,0 +1,13 @@
+#include "tolm/card/field_spec.h"
+
+namespace tolm::card {
+
+codec::ReadResult<std::vector<FieldSpec>> read_field_spec_list(codec::Value value) {
+  return codec::decode_value<std::vector<FieldSpec>>(std::move(value));
+}
+
+codec::ReadResult<std::vector<Dim>> read_dim_list(codec::Value value) {
+  return codec::decode_value<std::vector<Dim>>(std::move(value));
+}
+
+}  // namespace tolm::card
