@@ -11,7 +11,12 @@ namespace tolm::codec {
 // ---------------------------------------------------------------------------------------
 // Generic operations.
 
-ReadResult<Value> read_value(Source& src) {
+namespace {
+
+// One walk for every source; instantiated for the concrete JSON text source too, so that
+// parsing a document makes no virtual calls.
+template <class S>
+ReadResult<Value> read_value_from(S& src) {
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
   switch (*tok) {
@@ -39,7 +44,7 @@ ReadResult<Value> read_value(Source& src) {
         auto more = src.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
-        auto item = read_value(src);
+        auto item = read_value_from(src);
         if (!item) return item;
         items.push_back(std::move(*item));
       }
@@ -49,12 +54,13 @@ ReadResult<Value> read_value(Source& src) {
     case Token::Object: {
       if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
       Object members;
+      members.members().reserve(8);
       while (true) {
         auto key = src.next_key();
         if (!key) return std::unexpected(std::move(key.error()));
         if (!*key) break;
         std::string k(**key);
-        auto item = read_value(src);
+        auto item = read_value_from(src);
         if (!item) return item;
         members.set(std::move(k), std::move(*item));
       }
@@ -63,6 +69,13 @@ ReadResult<Value> read_value(Source& src) {
     }
   }
   return Value();
+}
+
+}  // namespace
+
+ReadResult<Value> read_value(Source& src) {
+  if (auto* text = dynamic_cast<JsonTextSource*>(&src)) return read_value_from(*text);
+  return read_value_from(src);
 }
 
 ReadResult<void> Source::skip() {
@@ -496,6 +509,19 @@ std::size_t plain_run(const char* p, const char* end, bool& bad_utf8) {
 
 }  // namespace
 
+ReadResult<std::string_view> JsonTextSource::parse_string_view() {
+  // Fast path: a string without escapes is a view into the text itself.
+  std::size_t start = i_ + 1;
+  bool bad_utf8 = false;
+  std::size_t run = plain_run(s_.data() + start, s_.data() + s_.size(), bad_utf8);
+  if (!bad_utf8 && start + run < s_.size() && s_[start + run] == '"') {
+    i_ = start + run + 1;
+    return s_.substr(start, run);
+  }
+  if (auto r = parse_string_into(scratch_); !r) return std::unexpected(std::move(r.error()));
+  return std::string_view(scratch_);
+}
+
 ReadResult<void> JsonTextSource::parse_string_into(std::string& out) {
   ++i_;  // opening quote
   out.clear();
@@ -579,9 +605,9 @@ ReadResult<void> JsonTextSource::parse_string_into(std::string& out) {
 }
 
 ReadResult<std::string> JsonTextSource::read_string() {
-  std::string out;
-  if (auto r = parse_string_into(out); !r) return std::unexpected(std::move(r.error()));
-  return out;
+  auto view = parse_string_view();
+  if (!view) return std::unexpected(std::move(view.error()));
+  return std::string(*view);
 }
 
 ReadError JsonTextSource::invalid_type(std::string_view expected) {
@@ -647,9 +673,10 @@ ReadResult<std::optional<std::string_view>> JsonTextSource::next_key() {
     return std::unexpected(peek_error(syntax::kEofWhileParsingObject));
   }
   if (c == '"') {
-    if (auto r = parse_string_into(scratch_); !r) return std::unexpected(std::move(r.error()));
+    auto key = parse_string_view();
+    if (!key) return std::unexpected(std::move(key.error()));
     colon_pending_ = true;
-    return std::optional<std::string_view>(scratch_);
+    return std::optional<std::string_view>(*key);
   }
   if (c == '}') return std::unexpected(peek_error(syntax::kTrailingComma));
   if (c < 0) return std::unexpected(peek_error(syntax::kEofWhileParsingValue));
@@ -728,7 +755,7 @@ ReadResult<void> JsonTextSource::finish() {
 
 ReadResult<Value> parse_json(std::string_view text) {
   JsonTextSource src(text);
-  auto v = read_value(src);
+  auto v = read_value_from(src);
   if (!v) return v;
   if (auto r = src.finish(); !r) return std::unexpected(std::move(r.error()));
   return v;

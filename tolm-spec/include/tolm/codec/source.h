@@ -153,6 +153,7 @@ class JsonTextSource final : public Source {
   ReadResult<void> consume_colon();
   ReadResult<void> parse_ident(std::string_view rest);
   ReadResult<void> parse_string_into(std::string& out);
+  ReadResult<std::string_view> parse_string_view();
   ReadResult<Value> parse_number();
   ReadResult<std::uint16_t> hex_escape();
 
