@@ -85,7 +85,9 @@ boost::asio::awaitable<std::expected<HttpResponse, TolmError>> send_api_request(
     const std::uint16_t status = response->status;
     if (status == 401 && !reminted) {
       reminted = true;
-      (void)co_await ctx.auth->mint_access_token();  // the copy wipes itself
+      // Its result is not used: a failure is dropped, a token copy wipes itself.
+      auto fresh = co_await ctx.auth->mint_access_token();
+      (void)fresh;
       continue;
     }
     if (retryable_status(status) && retryable && attempt < kApiRetryDelays.size()) {

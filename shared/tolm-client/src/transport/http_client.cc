@@ -445,16 +445,20 @@ std::expected<HttpResponse, HttpError> HttpClient::send_blocking(const HttpReque
 }
 
 boost::asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) {
-  co_return co_await runtime::spawn_blocking([this, req = std::move(request)]() mutable {
-    auto out = send_blocking(req);
+  // The job is a named local: a lambda temporary inside the co_await expression is
+  // destroyed twice by g++ 12.
+  auto job = [this, req = std::make_shared<HttpRequest>(std::move(request))]() {
+    auto out = send_blocking(*req);
     // The request's copies of credentials go with it.
-    for (auto& [name, value] : req.headers) {
-      for (const auto& sensitive : req.sensitive_headers) {
+    for (auto& [name, value] : req->headers) {
+      for (const auto& sensitive : req->sensitive_headers) {
         if (iequals(name, sensitive)) wipe_string(value);
       }
     }
     return out;
-  });
+  };
+  auto out = co_await runtime::spawn_blocking(std::move(job));
+  co_return out;
 }
 
 }  // namespace tolm::client::transport

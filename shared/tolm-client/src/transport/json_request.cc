@@ -39,7 +39,13 @@ boost::asio::awaitable<std::expected<std::string, TolmError>> send_json_request_
 
 boost::asio::awaitable<std::expected<Secret, TolmError>> bearer_header_value(
     AccessTokenSource& auth, bool force_fresh) {
-  auto token = force_fresh ? co_await auth.mint_access_token() : co_await auth.current_access_token();
+  // Two awaits in one conditional expression are miscompiled by g++ 12: keep them apart.
+  std::expected<Secret, TolmError> token = std::unexpected(TolmError::make(error::ErrorKind::Internal, ""));
+  if (force_fresh) {
+    token = co_await auth.mint_access_token();
+  } else {
+    token = co_await auth.current_access_token();
+  }
   if (!token) co_return std::unexpected(std::move(token.error()));
   std::string value;
   value.reserve(kBearerPrefix.size() + token->size());

@@ -100,7 +100,9 @@ boost::asio::awaitable<std::expected<Answer, TolmError>> request_json(
   sink.text().reserve(128);
   codec::write(sink, body);
   if (sink.error()) co_return std::unexpected(request_serialization_error(sink.error()->message));
-  auto bytes = co_await send_json_request_bytes(ctx, method, path, sink.take(), std::move(options));
+  std::optional<std::string> body_bytes = sink.take();
+  auto bytes = co_await send_json_request_bytes(ctx, method, path, std::move(body_bytes),
+                                                std::move(options));
   if (!bytes) co_return std::unexpected(std::move(bytes.error()));
   co_return decode_answer<Answer>(*bytes);
 }
