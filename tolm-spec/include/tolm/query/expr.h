@@ -16,9 +16,12 @@
 // with an upper-case letter ("AND", "True") is written bare and reads back in lower case.
 //
 // Trees are plain values: copies are deep, children are owned by their parent, there is
-// no sharing. Reading one tree from several threads at once is safe.
+// no sharing. Reading one tree from several threads at once is safe. The measures walk
+// with a heap stack and chains of `not` are printed and dropped in a loop; copying and
+// comparing recurse once per level (a parsed tree has at most 8).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
