@@ -2,7 +2,9 @@
 
 #include "tolm/codec/number_text.h"
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <cmath>
 #include <cstring>
 
@@ -14,9 +16,15 @@ namespace tolm::codec {
 namespace {
 
 // One walk for every source; instantiated for the concrete JSON text source too, so that
-// parsing a document makes no virtual calls.
+// parsing a document makes no virtual calls. Members and elements gather on one scratch
+// stack shared by the whole walk, so each container is allocated once at its final size.
+struct Scratch {
+  std::vector<Member> members;
+  std::vector<Value> items;
+};
+
 template <class S>
-ReadResult<Value> read_value_from(S& src) {
+ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
   switch (*tok) {
@@ -39,36 +47,56 @@ ReadResult<Value> read_value_from(S& src) {
     }
     case Token::Array: {
       if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
-      Array items;
+      const std::size_t base = scratch.items.size();
       while (true) {
         auto more = src.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
-        auto item = read_value_from(src);
+        auto item = read_value_from(src, scratch);
         if (!item) return item;
-        items.push_back(std::move(*item));
+        scratch.items.push_back(std::move(*item));
       }
+      Array items(std::make_move_iterator(scratch.items.begin() + base),
+                  std::make_move_iterator(scratch.items.end()));
+      scratch.items.resize(base);
       if (auto r = src.end_array(items.size()); !r) return std::unexpected(std::move(r.error()));
       return Value(std::move(items));
     }
     case Token::Object: {
       if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
-      Object members;
-      members.members().reserve(8);
+      const std::size_t base = scratch.members.size();
       while (true) {
         auto key = src.next_key();
         if (!key) return std::unexpected(std::move(key.error()));
         if (!*key) break;
         std::string k(**key);
-        auto item = read_value_from(src);
+        auto item = read_value_from(src, scratch);
         if (!item) return item;
-        members.set(std::move(k), std::move(*item));
+        // A key met again keeps its first place and takes the later value.
+        auto first = scratch.members.begin() + base;
+        auto same = std::find_if(first, scratch.members.end(),
+                                 [&](const Member& m) { return m.key == k; });
+        if (same != scratch.members.end()) {
+          same->value = std::move(*item);
+        } else {
+          scratch.members.push_back(Member{std::move(k), std::move(*item)});
+        }
       }
+      Object members;
+      members.members().assign(std::make_move_iterator(scratch.members.begin() + base),
+                               std::make_move_iterator(scratch.members.end()));
+      scratch.members.resize(base);
       if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
       return Value(std::move(members));
     }
   }
   return Value();
+}
+
+template <class S>
+ReadResult<Value> read_value_from(S& src) {
+  Scratch scratch;
+  return read_value_from(src, scratch);
 }
 
 }  // namespace
