@@ -1,0 +1,304 @@
+#include "tolm/client/credentials_file.h"
+
+#include <cstdio>
+
+#include "tolm/codec/record.h"
+#include "tolm/codec/toml.h"
+#include "tolm/spec/identifier.h"
+#include "text.h"
+
+namespace tolm::client {
+namespace {
+
+// The chain's view of the `default` table.
+struct DefaultProfileKey {
+  std::optional<Secret> api_key;
+};
+struct CredentialsFileRecord {
+  std::optional<DefaultProfileKey> profile;
+};
+
+constexpr std::string_view kRfc3339Expected = "an RFC 3339 formatted date and time string";
+
+codec::ReadResult<std::string> read_expiry_text(codec::Source& src) {
+  auto tok = src.peek();
+  if (!tok) return std::unexpected(std::move(tok.error()));
+  if (*tok != codec::Token::String) return std::unexpected(src.invalid_type(kRfc3339Expected));
+  return src.read_string();
+}
+
+// A saved login's expiry: an RFC 3339 date-time with an offset; white space may follow.
+struct LoginExpiryCodec {
+  static codec::ReadResult<UtcDateTime> read(codec::Source& src) {
+    auto text = read_expiry_text(src);
+    if (!text) return std::unexpected(std::move(text.error()));
+    std::string_view s = *text;
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
+      s.remove_suffix(1);
+    }
+    auto t = codec::parse_rfc3339(s);
+    if (!t) return std::unexpected(src.fix(codec::custom_error(std::move(t.error()))));
+    return *t;
+  }
+  static void write(codec::Sink& sink, const UtcDateTime& t) { sink.string(format_login_expiry(t)); }
+};
+
+// The default profile's expiry: also a blank between date and time and an offset
+// without its colon.
+struct ProfileExpiryCodec {
+  static codec::ReadResult<std::optional<UtcDateTime>> read(codec::Source& src) {
+    auto text = read_expiry_text(src);
+    if (!text) return std::unexpected(std::move(text.error()));
+    std::string s = std::move(*text);
+    if (s.size() > 10 && s[10] == ' ') s[10] = 'T';
+    // "+hhmm" at the end: put the colon in.
+    if (s.size() >= 5) {
+      std::size_t sign = s.size() - 5;
+      auto digit = [&](std::size_t i) { return s[i] >= '0' && s[i] <= '9'; };
+      if (sign > 10 && (s[sign] == '+' || s[sign] == '-') && digit(sign + 1) && digit(sign + 2) &&
+          digit(sign + 3) && digit(sign + 4)) {
+        s.insert(sign + 3, 1, ':');
+      }
+    }
+    auto t = codec::parse_rfc3339(s);
+    if (!t) return std::unexpected(src.fix(codec::custom_error(std::move(t.error()))));
+    return std::optional<UtcDateTime>(*t);
+  }
+  static void write(codec::Sink& sink, const std::optional<UtcDateTime>& t) {
+    if (t) {
+      sink.string(format_profile_expiry(*t));
+    } else {
+      sink.null();
+    }
+  }
+};
+
+std::expected<void, std::string> check_tenant_key(const std::string& key) {
+  if (auto ok = spec::is_valid_tenant_slug(key); !ok) return std::unexpected(std::string(spec::message(ok.error())));
+  return {};
+}
+
+// Days since 1970-01-01 to a civil date, for any 64-bit day count.
+void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
+  z += 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  y = static_cast<std::int64_t>(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  d = doy - (153 * mp + 2) / 5 + 1;
+  m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+}
+
+// 9999-12-31T23:59:59.999999999Z
+constexpr UtcDateTime kLatestWritten{std::chrono::sys_seconds(std::chrono::seconds(253402300799)), 999'999'999u};
+
+std::string format_expiry(UtcDateTime t, std::string_view utc) {
+  if (t > kLatestWritten) t = kLatestWritten;
+  std::uint32_t nanos = t.nanos;
+  bool leap = nanos >= 1'000'000'000u;
+  if (leap) nanos -= 1'000'000'000u;
+  const std::int64_t secs = t.seconds.time_since_epoch().count();
+  std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
+  std::int64_t rem = secs - days * 86400;
+  std::int64_t year;
+  unsigned month, day;
+  civil_from_days(days, year, month, day);
+  char buf[64];
+  std::string out;
+  if (year >= 0 && year <= 9999) {
+    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(year));
+  } else {
+    std::snprintf(buf, sizeof buf, "%+05lld", static_cast<long long>(year));
+  }
+  out += buf;
+  std::snprintf(buf, sizeof buf, "-%02u-%02uT%02d:%02d:%02d", month, day, static_cast<int>(rem / 3600),
+                static_cast<int>(rem % 3600 / 60), static_cast<int>(rem % 60) + (leap ? 1 : 0));
+  out += buf;
+  if (nanos != 0) {
+    if (nanos % 1'000'000 == 0) {
+      std::snprintf(buf, sizeof buf, ".%03u", nanos / 1'000'000);
+    } else if (nanos % 1'000 == 0) {
+      std::snprintf(buf, sizeof buf, ".%06u", nanos / 1'000);
+    } else {
+      std::snprintf(buf, sizeof buf, ".%09u", nanos);
+    }
+    out += buf;
+  }
+  out += utc;
+  return out;
+}
+
+const std::string_view kInvalidProfile = "credentials.toml has an invalid default profile";
+
+}  // namespace
+}  // namespace tolm::client
+
+namespace tolm::codec {
+
+using client::CredentialsFileRecord;
+using client::DefaultProfile;
+using client::DefaultProfileFile;
+using client::DefaultProfileKey;
+using client::SavedLogin;
+using client::StoredLogins;
+
+template <>
+struct Record<DefaultProfile> {
+  static constexpr std::string_view name = "DefaultProfile";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr bool array_form = false;
+  static constexpr auto fields = std::make_tuple(
+      field("api_key", &DefaultProfile::api_key), field("access_token", &DefaultProfile::access_token),
+      field<client::ProfileExpiryCodec>("access_expires_at", &DefaultProfile::access_expires_at));
+};
+
+template <>
+struct Record<DefaultProfileFile> {
+  static constexpr std::string_view name = "DefaultProfileFile";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr bool array_form = false;
+  static constexpr auto fields = std::make_tuple(field("default", &DefaultProfileFile::profile));
+};
+
+template <>
+struct Record<DefaultProfileKey> {
+  static constexpr std::string_view name = "DefaultProfile";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr bool array_form = false;
+  static constexpr auto fields = std::make_tuple(field("api_key", &DefaultProfileKey::api_key));
+};
+
+template <>
+struct Record<CredentialsFileRecord> {
+  static constexpr std::string_view name = "CredentialsFile";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr bool array_form = false;
+  static constexpr auto fields = std::make_tuple(field("default", &CredentialsFileRecord::profile));
+};
+
+template <>
+struct Record<SavedLogin> {
+  static constexpr std::string_view name = "SavedLogin";
+  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr bool array_form = false;
+  static constexpr auto fields = std::make_tuple(
+      field("origin", &SavedLogin::origin), field("tenant_key", &SavedLogin::tenant_key).check(client::check_tenant_key),
+      field("access_token", &SavedLogin::access_token),
+      field<client::LoginExpiryCodec>("access_expires_at", &SavedLogin::access_expires_at),
+      field("refresh_token", &SavedLogin::refresh_token));
+};
+
+template <>
+struct Record<StoredLogins> {
+  static constexpr std::string_view name = "StoredLogins";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr bool array_form = false;
+  static constexpr auto fields = std::make_tuple(field("logins", &StoredLogins::logins).or_default());
+};
+
+}  // namespace tolm::codec
+
+namespace tolm::client {
+
+std::string format_profile_expiry(UtcDateTime t) { return format_expiry(t, "+00:00"); }
+std::string format_login_expiry(UtcDateTime t) { return format_expiry(t, "Z"); }
+
+codec::ReadResult<DefaultProfileFile> read_default_profile_file(std::string_view text) {
+  return codec::toml::decode_toml<DefaultProfileFile>(text);
+}
+
+std::expected<std::optional<Secret>, ClientAuthError> default_api_key(const TomlDocument& document) {
+  auto file = read_default_profile_file(document.text());
+  if (!file) {
+    return std::unexpected(
+        ClientAuthError::saved_login_unusable(SavedLoginReason::Corrupt, std::string(kInvalidProfile)));
+  }
+  if (!file->profile || !file->profile->api_key || file->profile->api_key->empty()) {
+    return std::optional<Secret>();
+  }
+  return std::optional<Secret>(std::move(*file->profile->api_key));
+}
+
+std::expected<std::optional<Secret>, ClientAuthError> read_default_api_key(const EnvSource& env) {
+  auto dir = resolve_config_home(env);
+  if (!dir) return std::unexpected(ClientAuthError::config_invalid("config_home", std::string(kConfigHomeReason)));
+  auto lock = lock_store_dir(*dir);
+  if (!lock) return std::unexpected(lock.error());
+  // Only for its checks: an unsafe or unparsable config.toml fails this call too.
+  if (auto config = read_store_document({*dir, std::string(kConfigFile)}); !config) {
+    return std::unexpected(config.error());
+  }
+  auto credentials = read_store_document({*dir, std::string(kCredentialsFile)});
+  if (!credentials) return std::unexpected(credentials.error());
+  return default_api_key(*credentials);
+}
+
+std::expected<std::optional<Secret>, ClientAuthError> read_default_api_key() {
+  return read_default_api_key(EnvSource::process());
+}
+
+std::expected<void, ClientAuthError> store_default_profile_token(const StoreFile& file, std::string_view api_key,
+                                                                 std::string_view access_token,
+                                                                 UtcDateTime expires_at) {
+  auto lock = lock_store_dir(file.dir);
+  if (!lock) return std::unexpected(lock.error());
+  auto doc = read_store_document(file);
+  if (!doc) return std::unexpected(doc.error());
+  const auto* profile = doc->root().find("default");
+  if (profile == nullptr || !profile->value.is_table()) return {};
+  const auto* key = profile->value.find("api_key");
+  if (key == nullptr || !key->value.is_string() || key->value.text != api_key) return {};
+  auto edited = doc->set_string("default", "access_token", access_token, "api_key");
+  if (edited) edited = doc->set_string("default", "access_expires_at", format_profile_expiry(expires_at), "access_token");
+  if (!edited) {
+    return std::unexpected(
+        ClientAuthError::saved_login_unusable(SavedLoginReason::Corrupt, std::string(kInvalidProfile)));
+  }
+  return replace_store_file(file, *doc);
+}
+
+codec::ReadResult<CredentialsFile> read_credentials_file(std::string_view text) {
+  auto record = codec::toml::decode_toml<CredentialsFileRecord>(text);
+  if (!record) return std::unexpected(std::move(record.error()));
+  CredentialsFile out;
+  out.has_default = record->profile.has_value();
+  if (record->profile && record->profile->api_key) out.api_key = std::move(record->profile->api_key);
+  return out;
+}
+
+codec::ReadResult<StoredLogins> read_stored_logins(codec::toml::Node root) {
+  return codec::toml::read_toml<StoredLogins>(root);
+}
+
+codec::ReadResult<StoredLogins> read_stored_logins(std::string_view text) {
+  return codec::toml::decode_toml<StoredLogins>(text);
+}
+
+std::vector<TomlDocument::StringTable> saved_login_tables(const std::vector<SavedLogin>& logins) {
+  std::vector<TomlDocument::StringTable> out;
+  out.reserve(logins.size());
+  for (const auto& l : logins) {
+    out.push_back({{"origin", l.origin},
+                   {"tenant_key", l.tenant_key},
+                   {"access_token", std::string(l.access_token.view())},
+                   {"access_expires_at", format_login_expiry(l.access_expires_at)},
+                   {"refresh_token", std::string(l.refresh_token.view())}});
+  }
+  return out;
+}
+
+void wipe_tables(std::vector<TomlDocument::StringTable>& tables) {
+  for (auto& t : tables) {
+    for (auto& [k, v] : t) wipe_string(v);
+  }
+  tables.clear();
+}
+
+SavedLoginSummary summarize(const SavedLogin& login) {
+  return SavedLoginSummary{login.origin, login.tenant_key, login.access_expires_at};
+}
+
+}  // namespace tolm::client
