@@ -200,9 +200,27 @@ std::expected<bool, ClientAuthError> check_store_dir(const std::string& dir, boo
   return true;
 }
 
-std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const StoreFile& file) {
+namespace {
+
+StoreReadFailure failure_of(const ClientAuthError& e) {
+  constexpr std::string_view kIoPrefix = "credential file IO failed: ";
+  if (e.saved_login_reason() == SavedLoginReason::UnsafeStore) return {true, e.detail()};
+  std::string_view d = e.detail();
+  if (d.starts_with(kIoPrefix)) d.remove_prefix(kIoPrefix.size());
+  return {false, std::string(d)};
+}
+
+std::unexpected<StoreReadFailure> unsafe_failure(std::string_view path, std::string_view what) {
+  return std::unexpected(StoreReadFailure{true, cat({display_path(path), " ", what})});
+}
+
+std::unexpected<StoreReadFailure> io_failure(int err) { return std::unexpected(StoreReadFailure{false, os_error_text(err)}); }
+
+}  // namespace
+
+std::expected<std::optional<std::string>, StoreReadFailure> read_checked_store_text(const StoreFile& file) {
   auto exists = check_store_dir(file.dir, false);
-  if (!exists) return std::unexpected(exists.error());
+  if (!exists) return std::unexpected(failure_of(exists.error()));
   if (!*exists) return std::optional<std::string>();
   std::string path = file.path();
   const mode_t mask = file.name == kCredentialsFile ? 0077 : 0022;
@@ -210,24 +228,26 @@ std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const
   if (lstat(path.c_str(), &st) != 0) {
     int err = errno;
     if (err == ENOENT) return std::optional<std::string>();
-    return std::unexpected(store_io_error(os_error_text(err)));
+    return io_failure(err);
   }
-  if (!S_ISREG(st.st_mode)) return std::unexpected(unsafe(path, "is not a regular file"));
-  if (auto r = check_store_entry(path, st.st_mode, st.st_uid, mask); !r) return std::unexpected(r.error());
+  if (!S_ISREG(st.st_mode)) return unsafe_failure(path, "is not a regular file");
+  if (auto r = check_store_entry(path, st.st_mode, st.st_uid, mask); !r) return std::unexpected(failure_of(r.error()));
 
   // Open without following a link and test what was opened, so that an entry swapped in
   // after the test above is refused as well.
   Fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
   if (fd.get() < 0) {
     int err = errno;
-    if (err == ELOOP) return std::unexpected(unsafe(path, "is not a regular file"));
+    if (err == ELOOP) return unsafe_failure(path, "is not a regular file");
     if (err == ENOENT) return std::optional<std::string>();
-    return std::unexpected(store_io_error(os_error_text(err)));
+    return io_failure(err);
   }
   struct stat opened;
-  if (fstat(fd.get(), &opened) != 0) return std::unexpected(store_io_error(os_error_text(errno)));
-  if (!S_ISREG(opened.st_mode)) return std::unexpected(unsafe(path, "is not a regular file"));
-  if (auto r = check_store_entry(path, opened.st_mode, opened.st_uid, mask); !r) return std::unexpected(r.error());
+  if (fstat(fd.get(), &opened) != 0) return io_failure(errno);
+  if (!S_ISREG(opened.st_mode)) return unsafe_failure(path, "is not a regular file");
+  if (auto r = check_store_entry(path, opened.st_mode, opened.st_uid, mask); !r) {
+    return std::unexpected(failure_of(r.error()));
+  }
 
   SecretBuffer buf;
   std::array<char, 4096> chunk;
@@ -237,7 +257,7 @@ std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const
       if (errno == EINTR) continue;
       int err = errno;
       wipe_bytes(chunk.data(), chunk.size());
-      return std::unexpected(store_io_error(os_error_text(err)));
+      return io_failure(err);
     }
     if (n == 0) break;
     buf.append(std::string_view(chunk.data(), static_cast<std::size_t>(n)));
@@ -246,9 +266,19 @@ std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const
   std::string text(buf.view());
   if (!valid_utf8(text)) {
     wipe_string(text);
-    return std::unexpected(store_io_error("stream did not contain valid UTF-8"));
+    return std::unexpected(StoreReadFailure{false, "stream did not contain valid UTF-8"});
   }
   return std::optional<std::string>(std::move(text));
+}
+
+std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const StoreFile& file) {
+  auto text = read_checked_store_text(file);
+  if (text) return std::move(*text);
+  if (text.error().unsafe) {
+    return std::unexpected(
+        ClientAuthError::saved_login_unusable(SavedLoginReason::UnsafeStore, std::move(text.error().text)));
+  }
+  return std::unexpected(store_io_error(text.error().text));
 }
 
 std::expected<TomlDocument, ClientAuthError> read_store_document(const StoreFile& file) {

@@ -98,6 +98,15 @@ std::expected<void, ClientAuthError> check_store_entry(const std::string& path, 
 // Content that is not valid UTF-8 is an "io" failure.
 std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const StoreFile& file);
 
+// The same read with its failure in parts, for callers that word failures their own way:
+// `unsafe` with the safety test's text ("<path> is not a regular file", ...), or the
+// system's text of an input/output failure ("Permission denied (os error 13)").
+struct StoreReadFailure {
+  bool unsafe = false;
+  std::string text;
+};
+std::expected<std::optional<std::string>, StoreReadFailure> read_checked_store_text(const StoreFile& file);
+
 // The file parsed as an editable TOML document; an empty document when it does not
 // exist; "corrupt" ("<path> is not valid TOML") when it does not parse.
 std::expected<TomlDocument, ClientAuthError> read_store_document(const StoreFile& file);
