@@ -57,6 +57,11 @@ struct ShapeInternal : std::variant<Circle, Square, Nothing> {
 struct ShapeAdjacent : std::variant<Circle, Square, Nothing> {
   using variant::variant;
 };
+struct ShapeInternalSeq : std::variant<Circle, Square, Nothing> {
+  using variant::variant;
+};
+enum class Level { Low, High };
+enum class Rank { First, Second, Third };
 struct ShapeExternal : std::variant<Circle, Square, Nothing> {
   using variant::variant;
 };
@@ -119,6 +124,25 @@ struct Union<ShapeInternal> {
   static constexpr Tagging tagging = Tagging::Internal;
   static constexpr std::string_view tag = "kind";
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
+};
+template <>
+struct Union<ShapeInternalSeq> {
+  static constexpr std::string_view name = "Shape";
+  static constexpr Tagging tagging = Tagging::Internal;
+  static constexpr std::string_view tag = "kind";
+  static constexpr bool array_form = true;
+  static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
+};
+template <>
+struct Enum<Level> {
+  static constexpr std::string_view name = "Level";
+  static constexpr std::array<std::string_view, 2> names = {"low", "high"};
+};
+template <>
+struct Enum<Rank> {
+  static constexpr std::string_view name = "Rank";
+  static constexpr bool positions = true;
+  static constexpr std::array<std::string_view, 3> names = {"first", "second", "third"};
 };
 template <>
 struct Union<ShapeAdjacent> {
@@ -343,6 +367,60 @@ TEST(UnionRead, Errors) {
                                   "line 1 column 3"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.read(c.json), c.error) << c.json;
+}
+
+TEST(UnionRead, InternalSequenceFormAndPositionTags) {
+  auto square = decode_json<ShapeInternalSeq>(R"(["square", 3])");
+  ASSERT_TRUE(square);
+  EXPECT_EQ(std::get<Square>(*square).side, 3u);
+  auto nothing = decode_json<ShapeInternalSeq>(R"(["nothing"])");
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing->index(), 2u);
+  // Position tags are taken from a held copy only.
+  auto held = parse_json(R"({"side": 4, "kind": 1})");
+  ValueSource src(*held, /*held=*/true);
+  auto by_position = read<ShapeInternalSeq>(src);
+  ASSERT_TRUE(by_position);
+  EXPECT_EQ(std::get<Square>(*by_position).side, 4u);
+
+  struct Case {
+    std::string (*read)(std::string_view);
+    const char* json;
+    const char* error;
+  };
+  const Case cases[] = {
+      {value_error<ShapeInternalSeq>, "[]", "missing field `kind`"},
+      {value_error<ShapeInternalSeq>, R"(["square"])",
+       "invalid length 0, expected struct Square with 1 element"},
+      {value_error<ShapeInternalSeq>, R"(["square", 1, 2])",
+       "invalid length 2, expected 1 element in sequence"},
+      {value_error<ShapeInternalSeq>, R"(["nothing", 0])",
+       "invalid length 1, expected 0 elements in sequence"},
+      {value_error<ShapeInternalSeq>, R"([true, 1])",
+       "invalid type: boolean `true`, expected variant identifier"},
+      {value_error<ShapeInternalSeq>, R"({"kind": 1, "side": 1})",
+       "invalid type: integer `1`, expected variant identifier"},
+      {held_error<ShapeInternalSeq>, R"({"kind": 3, "side": 1})",
+       "invalid value: integer `3`, expected variant index 0 <= i < 3"},
+      {held_error<ShapeInternalSeq>, R"({"kind": "hexagon", "side": "x"})",
+       "unknown variant `hexagon`, expected one of `circle`, `square`, `nothing`"},
+      {value_error<ShapeInternalSeq>, "7",
+       "invalid type: integer `7`, expected internally tagged enum Shape"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.error) << c.json;
+}
+
+TEST(EnumRead, EmptyMapFromHeldCopyAndOptInPositions) {
+  EXPECT_EQ(held_error<Level>(R"({"high": {}})"), "ok");
+  EXPECT_EQ(value_error<Level>(R"({"high": {}})"), "invalid type: map, expected unit");
+  EXPECT_EQ(value_error<Level>("1"), "invalid type: integer `1`, expected string or map");
+  auto third = decode_json<Rank>("2");
+  ASSERT_TRUE(third);
+  EXPECT_EQ(*third, Rank::Third);
+  EXPECT_EQ(value_error<Rank>("3"), "invalid value: integer `3`, expected variant index 0 <= i < 3");
+  EXPECT_EQ(value_error<Rank>("-1"), "invalid type: integer `-1`, expected string or map");
+  EXPECT_EQ(value_error<Rank>("1.0"),
+            "invalid type: floating point `1.0`, expected string or map");
 }
 
 TEST(RecordRead, DeepNestingFailsInOrder) {

@@ -3,6 +3,11 @@
 namespace tolm::codec {
 
 ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::string_view> names) {
+  return read_unit_variant(src, names, false);
+}
+
+ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::string_view> names,
+                                          bool positions) {
   auto find = [&](std::string_view name) -> std::optional<std::size_t> {
     for (std::size_t i = 0; i < names.size(); ++i) {
       if (names[i] == name) return i;
@@ -18,6 +23,17 @@ ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::stri
     if (!i) return std::unexpected(src.fix(unknown_variant(*s, names)));
     return *i;
   }
+  if (positions && *tok == Token::Number) {
+    auto n = src.read_number();
+    if (!n) return std::unexpected(std::move(n.error()));
+    if (n->is_uint() && n->as_uint() < names.size()) return static_cast<std::size_t>(n->as_uint());
+    if (n->is_uint()) {
+      std::string expected = "variant index 0 <= i < ";
+      append_uint(expected, names.size());
+      return std::unexpected(src.invalid_value(*n, expected));
+    }
+    return std::unexpected(src.fix(invalid_type(describe_found(*n), "string or map")));
+  }
   if (*tok != Token::Object) return std::unexpected(src.invalid_type("string or map"));
   auto held = src.hold();
   if (!held) return std::unexpected(std::move(held.error()));
@@ -26,7 +42,8 @@ ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::stri
   const auto& [key, value] = obj.members().front();
   auto i = find(key);
   if (!i) return std::unexpected(src.fix(unknown_variant(key, names)));
-  if (!value.is_null()) return std::unexpected(src.fix(invalid_type(describe_found(value), "unit")));
+  bool unit = value.is_null() || (src.is_held() && value.is_object() && value.as_object().empty());
+  if (!unit) return std::unexpected(src.fix(invalid_type(describe_found(value), "unit")));
   return *i;
 }
 

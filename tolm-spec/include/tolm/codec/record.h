@@ -631,15 +631,32 @@ struct Codec<std::map<std::string, T>> {
 //   };
 //
 // Read from a string holding the name, or from an object whose single key is the name
-// and whose value is null.
+// and whose value is null (from a held copy an empty object serves as well).
 
 // Reads the name of a variant that carries no content; returns its index.
 ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::string_view> names);
 
+// An enumeration may also opt in to `positions = true`: an unsigned integer then selects
+// the member by its position ("variant index 0 <= i < N" when beyond the last).
+ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::string_view> names,
+                                          bool positions);
+
+namespace detail {
+template <class E>
+constexpr bool enum_positions() {
+  if constexpr (requires { Enum<E>::positions; }) {
+    return Enum<E>::positions;
+  } else {
+    return false;
+  }
+}
+}  // namespace detail
+
 template <EnumDescribed E>
 struct Codec<E> {
   static ReadResult<E> read(Source& src) {
-    auto i = read_unit_variant(src, std::span<const std::string_view>(Enum<E>::names));
+    auto i = read_unit_variant(src, std::span<const std::string_view>(Enum<E>::names),
+                               detail::enum_positions<E>());
     if (!i) return std::unexpected(std::move(i.error()));
     return static_cast<E>(*i);
   }
@@ -661,7 +678,8 @@ constexpr std::string_view enum_name(E v) {
 //     static constexpr std::array<std::string_view, 6> names = {"major", ..., "pre_build"};
 //   };
 //
-// Internal tagging also gives `tag` ("kind", "type", "scheme", ...); adjacent tagging
+// Internal tagging also gives `tag` ("kind", "type", "scheme", ...) and optionally
+// `array_form = true` to accept the sequence [name, field, ...]; adjacent tagging
 // `tag` and `content` ("kind"/"meta", "provider"/"body", "variant"/"data", ...), and
 // optionally `in_order = true` to read in document order (see read_adjacent_in_order).
 // Alternatives are records, unit structs (empty, undescribed) or, for adjacent, external
@@ -758,39 +776,87 @@ ReadResult<V> read_external(Source& src) {
   return out;
 }
 
+// The variant selected by the tag of an internally tagged union: its name as a string or,
+// from a held copy, its position as an unsigned integer.
+template <class V>
+ReadResult<std::size_t> internal_tag_index(Source& src, const Value& tag_value) {
+  static constexpr auto& names = Union<V>::names;
+  if (tag_value.is_string()) {
+    auto index = variant_index<V>(tag_value.as_string());
+    if (!index) {
+      return std::unexpected(src.fix(
+          unknown_variant(tag_value.as_string(), std::span<const std::string_view>(names))));
+    }
+    return *index;
+  }
+  if (tag_value.is_uint() && src.is_held()) {
+    if (tag_value.as_uint() >= names.size()) {
+      std::string expected = "variant index 0 <= i < ";
+      append_uint(expected, names.size());
+      return std::unexpected(src.fix(invalid_value(describe_found(tag_value), expected)));
+    }
+    return static_cast<std::size_t>(tag_value.as_uint());
+  }
+  return std::unexpected(src.fix(invalid_type(describe_found(tag_value), "variant identifier")));
+}
+
+template <class V>
+constexpr bool union_array_form() {
+  if constexpr (requires { Union<V>::array_form; }) {
+    return Union<V>::array_form;
+  } else {
+    return false;
+  }
+}
+
+// Internal tagging: {"<tag>": name, ...fields} with the tag anywhere in the map and, for
+// a union with `array_form = true`, the sequence [name, field, ...] with the fields in
+// declaration order. From a held copy the tag may also be the variant's position. A
+// faulty tag is reported before any fault of the remainder.
 template <class V>
 ReadResult<V> read_internal(Source& src) {
-  static constexpr auto& names = Union<V>::names;
   constexpr std::string_view tag = Union<V>::tag;
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != Token::Object) {
+  if (*tok != Token::Object && !(*tok == Token::Array && union_array_form<V>())) {
     return std::unexpected(
         src.invalid_type("internally tagged enum " + std::string(Union<V>::name)));
   }
   auto held = src.hold();
   if (!held) return std::unexpected(std::move(held.error()));
-  auto& obj = held->as_object();
-  Value* tag_value = obj.find(tag);
-  if (!tag_value) return std::unexpected(src.fix(missing_field(tag)));
-  if (!tag_value->is_string()) {
-    return std::unexpected(
-        src.fix(invalid_type(describe_found(*tag_value), "variant identifier")));
+  Value rest;
+  std::size_t index = 0;
+  if (held->is_array()) {
+    auto& items = held->as_array();
+    if (items.empty()) return std::unexpected(src.fix(missing_field(tag)));
+    auto i = internal_tag_index<V>(src, items.front());
+    if (!i) return std::unexpected(std::move(i.error()));
+    index = *i;
+    items.erase(items.begin());
+    rest = std::move(*held);
+  } else {
+    auto& obj = held->as_object();
+    Value* tag_value = obj.find(tag);
+    if (!tag_value) return std::unexpected(src.fix(missing_field(tag)));
+    auto i = internal_tag_index<V>(src, *tag_value);
+    if (!i) return std::unexpected(std::move(i.error()));
+    index = *i;
+    obj.remove(tag);
+    rest = std::move(*held);
   }
-  std::string variant = std::move(tag_value->as_string());
-  obj.remove(tag);
-  auto index = variant_index<V>(variant);
-  if (!index) {
-    return std::unexpected(
-        src.fix(unknown_variant(variant, std::span<const std::string_view>(names))));
-  }
-  if (is_unit_alternative<V>(*index)) {
+  if (is_unit_alternative<V>(index)) {
+    // A variant without fields: leftover elements of the sequence form are refused,
+    // leftover entries of the map form are passed over.
+    if (rest.is_array() && !rest.as_array().empty()) {
+      return std::unexpected(
+          src.fix(invalid_length(rest.as_array().size(), "0 elements in sequence")));
+    }
     Value null;
     ValueSource unit(null, true);
-    return read_alternative<V>(unit, *index);
+    return read_alternative<V>(unit, index);
   }
-  ValueSource inner(*held, true);
-  auto out = read_alternative<V>(inner, *index);
+  ValueSource inner(rest, true);
+  auto out = read_alternative<V>(inner, index);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;
 }
