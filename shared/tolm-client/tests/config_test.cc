@@ -128,7 +128,6 @@ TEST(ClientSettings, Precedence) {
   EXPECT_EQ(defaults.grpc.keepalive_timeout_ms, 5000u);
   EXPECT_EQ(defaults.grpc.message_limit_bytes, 4194304u);
   EXPECT_EQ(defaults.grpc.connect_retries, 3u);
-  EXPECT_EQ(defaults.grpc.max_attempts(), 4u);
   EXPECT_FALSE(defaults.tenant.has_value());
   EXPECT_FALSE(defaults.credential.has_value());
   EXPECT_EQ(defaults.token_cache, TokenCacheKind::InMemory);

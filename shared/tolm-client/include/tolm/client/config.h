@@ -26,7 +26,6 @@
 
 #include <cstdint>
 #include <expected>
-#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -34,6 +33,7 @@
 #include "tolm/client/client_auth_error.h"
 #include "tolm/client/secret.h"
 #include "tolm/client/store.h"
+#include "tolm/client/transport/grpc_channel.h"
 #include "tolm/codec/error.h"
 
 namespace tolm::client {
@@ -74,20 +74,9 @@ struct HttpConfig {
   std::uint64_t timeout_ms = 30000;
 };
 
-// The gRPC settings, which travel together from the configuration to the channel.
-struct GrpcSettings {
-  std::string url;
-  std::uint64_t timeout_ms = 30000;             // the call time limit
-  std::uint64_t keepalive_interval_ms = 20000;  // 0 turns HTTP/2 keep-alive off
-  std::uint64_t keepalive_timeout_ms = 5000;
-  std::uint64_t message_limit_bytes = 4194304;
-  std::uint32_t connect_retries = 3;  // retries after the first attempt
-
-  // Attempts of one call: connect_retries + 1, saturating.
-  std::uint32_t max_attempts() const {
-    return connect_retries == std::numeric_limits<std::uint32_t>::max() ? connect_retries : connect_retries + 1;
-  }
-};
+// The gRPC settings travel together from the configuration to the channel; their record
+// is the transport's.
+using transport::GrpcSettings;
 
 // The resolved client settings.
 struct ClientConfig {
