@@ -208,6 +208,12 @@ TEST(DataInterface, ReadsEitherKeyOrderAndTheArrayForm) {
             *from_value<DataInterface>(R"({"kind": "Jsonl", "meta": {"compression": "Gzip"}})"));
   EXPECT_EQ(from_value<DataInterface>(R"({"kind": {"Sql": null}, "meta": {"dialect": "pg"}})")->kind(),
             DataInterfaceKind::Sql);
+  // A meta held because it came before the kind reads as a held copy, where an
+  // enumeration member may also be given as {"Name": {}}; read at once it may not.
+  EXPECT_EQ(*from_value<DataInterface>(R"({"meta": {"compression": {"Gzip": {}}}, "kind": "Jsonl"})"),
+            DataInterface(JsonlMeta{JsonlCompression::Gzip, std::nullopt}));
+  EXPECT_EQ(value_error<DataInterface>(R"({"kind": "Jsonl", "meta": {"compression": {"Gzip": {}}}})"),
+            "invalid type: map, expected unit");
   auto direct = read_data_interface_meta(DataInterfaceKind::Text, *codec::parse_json("[]"));
   ASSERT_TRUE(direct);
   EXPECT_EQ(*direct, DataInterface(TextMeta{"utf-8", std::nullopt}));
