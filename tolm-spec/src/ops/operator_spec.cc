@@ -1,0 +1,69 @@
+#include "tolm/ops/operator_spec.h"
+
+#include "ops/merged_union.h"
+
+namespace tolm::ops {
+
+codec::ReadResult<OperatorSpec> read_operator_spec(codec::Value value) {
+  return codec::decode_value<OperatorSpec>(std::move(value));
+}
+
+codec::ReadResult<OperatorAction> read_operator_action(codec::Object remaining) {
+  codec::Value held(std::move(remaining));
+  codec::ValueSource src(held, /*held=*/true);
+  return codec::read<OperatorAction>(src);
+}
+
+codec::ReadResult<HttpAuth> read_http_auth(codec::Value value) {
+  return codec::decode_value<HttpAuth>(std::move(value));
+}
+
+codec::ReadResult<NotifyChannel> read_notify_channel(codec::Value value) {
+  return codec::decode_value<NotifyChannel>(std::move(value));
+}
+
+}  // namespace tolm::ops
+
+namespace tolm::codec {
+
+ReadResult<ops::OperatorSpec> Codec<ops::OperatorSpec>::read(Source& src) {
+  ops::OperatorSpec out;
+  bool description_seen = false;
+  bool budget_seen = false;
+  auto action = ops::detail::read_merged<ops::OperatorAction>(
+      src, "struct OperatorSpec", [&](std::string_view key) -> ReadResult<bool> {
+        if (key == "description") {
+          if (auto r = ops::detail::read_own_field(src, key, description_seen, out.description);
+              !r) {
+            return std::unexpected(std::move(r.error()));
+          }
+          return true;
+        }
+        if (key == "budget") {
+          if (auto r = ops::detail::read_own_field(src, key, budget_seen, out.budget); !r) {
+            return std::unexpected(std::move(r.error()));
+          }
+          return true;
+        }
+        return false;
+      });
+  if (!action) return std::unexpected(std::move(action.error()));
+  out.action = std::move(*action);
+  return out;
+}
+
+void Codec<ops::OperatorSpec>::write(Sink& sink, const ops::OperatorSpec& spec) {
+  sink.begin_object();
+  if (spec.description) {
+    sink.key("description");
+    sink.string(*spec.description);
+  }
+  ops::detail::write_merged(sink, spec.action);
+  if (spec.budget) {
+    sink.key("budget");
+    Codec<ops::OperatorBudget>::write(sink, *spec.budget);
+  }
+  sink.end_object();
+}
+
+}  // namespace tolm::codec

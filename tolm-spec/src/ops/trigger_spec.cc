@@ -1,0 +1,48 @@
+#include "tolm/ops/trigger_spec.h"
+
+#include "ops/merged_union.h"
+
+namespace tolm::ops {
+
+codec::ReadResult<TriggerSpec> read_trigger_spec(codec::Value value) {
+  return codec::decode_value<TriggerSpec>(std::move(value));
+}
+
+codec::ReadResult<TriggerKind> read_trigger_activation(codec::Object remaining) {
+  codec::Value held(std::move(remaining));
+  codec::ValueSource src(held, /*held=*/true);
+  return codec::read<TriggerKind>(src);
+}
+
+}  // namespace tolm::ops
+
+namespace tolm::codec {
+
+ReadResult<ops::TriggerSpec> Codec<ops::TriggerSpec>::read(Source& src) {
+  ops::TriggerSpec out;
+  bool description_seen = false;
+  auto trigger = ops::detail::read_merged<ops::TriggerKind>(
+      src, "struct TriggerSpec", [&](std::string_view key) -> ReadResult<bool> {
+        if (key != "description") return false;
+        if (auto r = ops::detail::read_own_field(src, key, description_seen, out.description);
+            !r) {
+          return std::unexpected(std::move(r.error()));
+        }
+        return true;
+      });
+  if (!trigger) return std::unexpected(std::move(trigger.error()));
+  out.trigger = std::move(*trigger);
+  return out;
+}
+
+void Codec<ops::TriggerSpec>::write(Sink& sink, const ops::TriggerSpec& spec) {
+  sink.begin_object();
+  if (spec.description) {
+    sink.key("description");
+    sink.string(*spec.description);
+  }
+  ops::detail::write_merged(sink, spec.trigger);
+  sink.end_object();
+}
+
+}  // namespace tolm::codec
