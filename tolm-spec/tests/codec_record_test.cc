@@ -423,6 +423,28 @@ TEST(EnumRead, EmptyMapFromHeldCopyAndOptInPositions) {
             "invalid type: floating point `1.0`, expected string or map");
 }
 
+TEST(ScalarRead, UsizeNamesItsType) {
+  auto ok = decode_json<std::uint64_t>("18446744073709551615");
+  ASSERT_TRUE(ok);
+  JsonTextSource src("7");
+  auto seven = Usize::read(src);
+  ASSERT_TRUE(seven);
+  EXPECT_EQ(*seven, 7u);
+  const std::pair<const char*, const char*> cases[] = {
+      {"-1", "invalid value: integer `-1`, expected usize"},
+      {"3.0", "invalid type: floating point `3.0`, expected usize"},
+      {"\"3\"", "invalid type: string \"3\", expected usize"},
+  };
+  for (const auto& [json, error] : cases) {
+    auto v = parse_json(json);
+    ASSERT_TRUE(v) << json;
+    ValueSource vs(*v);
+    auto r = Usize::read(vs);
+    ASSERT_FALSE(r) << json;
+    EXPECT_EQ(r.error().message, error);
+  }
+}
+
 TEST(RecordRead, DeepNestingFailsInOrder) {
   std::string deep = R"({"inner": ["x"], "other": )";
   for (int i = 0; i < 10000; ++i) deep += "[";

@@ -479,35 +479,42 @@ constexpr std::string_view int_name() {
 }
 }  // namespace detail
 
+namespace detail {
+// Reads an integer of type I; `name` is the type's name in messages ("u32", "usize", ...).
+template <class I>
+ReadResult<I> read_integer(Source& src, std::string_view name) {
+  auto tok = src.peek();
+  if (!tok) return std::unexpected(std::move(tok.error()));
+  if (*tok != Token::Number) return std::unexpected(src.invalid_type(name));
+  auto v = src.read_number();
+  if (!v) return std::unexpected(std::move(v.error()));
+  if (v->is_float()) {
+    return std::unexpected(src.fix(invalid_type(describe_found(*v), name)));
+  }
+  if (v->is_uint()) {
+    std::uint64_t u = v->as_uint();
+    if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
+      return std::unexpected(src.invalid_value(*v, name));
+    }
+    return static_cast<I>(u);
+  }
+  std::int64_t s = v->as_int();
+  if constexpr (std::is_unsigned_v<I>) {
+    return std::unexpected(src.invalid_value(*v, name));
+  } else {
+    if (s < static_cast<std::int64_t>(std::numeric_limits<I>::min())) {
+      return std::unexpected(src.invalid_value(*v, name));
+    }
+    return static_cast<I>(s);
+  }
+}
+}  // namespace detail
+
 template <class I>
   requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
 struct Codec<I> {
   static ReadResult<I> read(Source& src) {
-    constexpr std::string_view name = detail::int_name<I>();
-    auto tok = src.peek();
-    if (!tok) return std::unexpected(std::move(tok.error()));
-    if (*tok != Token::Number) return std::unexpected(src.invalid_type(name));
-    auto v = src.read_number();
-    if (!v) return std::unexpected(std::move(v.error()));
-    if (v->is_float()) {
-      return std::unexpected(src.fix(invalid_type(describe_found(*v), name)));
-    }
-    if (v->is_uint()) {
-      std::uint64_t u = v->as_uint();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<I>::max())) {
-        return std::unexpected(src.invalid_value(*v, name));
-      }
-      return static_cast<I>(u);
-    }
-    std::int64_t s = v->as_int();
-    if constexpr (std::is_unsigned_v<I>) {
-      return std::unexpected(src.invalid_value(*v, name));
-    } else {
-      if (s < static_cast<std::int64_t>(std::numeric_limits<I>::min())) {
-        return std::unexpected(src.invalid_value(*v, name));
-      }
-      return static_cast<I>(s);
-    }
+    return detail::read_integer<I>(src, detail::int_name<I>());
   }
   static void write(Sink& sink, I v) {
     if constexpr (std::is_unsigned_v<I>) {
@@ -516,6 +523,15 @@ struct Codec<I> {
       sink.int64(v);
     }
   }
+};
+
+// A 64-bit unsigned count named "usize" in messages (the platform's size type):
+// field<Usize>("max", &Limits::max).
+struct Usize {
+  static ReadResult<std::uint64_t> read(Source& src) {
+    return detail::read_integer<std::uint64_t>(src, "usize");
+  }
+  static void write(Sink& sink, std::uint64_t v) { sink.uint64(v); }
 };
 
 template <>
