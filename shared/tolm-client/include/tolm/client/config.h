@@ -31,6 +31,7 @@
 #include <string_view>
 
 #include "tolm/client/client_auth_error.h"
+#include "tolm/client/clock.h"
 #include "tolm/client/secret.h"
 #include "tolm/client/store.h"
 #include "tolm/client/transport/grpc_channel.h"
@@ -86,6 +87,8 @@ struct ClientConfig {
   std::optional<Secret> credential;   // an explicit credential (set by the Python client)
   EnvSource env;                      // kept for the credential chain and the token cache
   TokenCacheKind token_cache = TokenCacheKind::InMemory;
+  // The wall clock of token expiry decisions (tests give one of their own).
+  Clock clock = system_clock();
 };
 
 // The server URL used when no source gives one: plain HTTP to port 8080 of the loopback
