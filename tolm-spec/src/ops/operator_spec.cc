@@ -4,6 +4,16 @@
 
 namespace tolm::ops {
 
+namespace {
+// Authentication and channels are nested in the merged action, which is read from a held
+// copy: their tag and enumerations may be positions there.
+template <class T>
+codec::ReadResult<T> read_held(codec::Value value) {
+  codec::ValueSource src(value, /*held=*/true);
+  return codec::read<T>(src);
+}
+}  // namespace
+
 codec::ReadResult<OperatorSpec> read_operator_spec(codec::Value value) {
   return codec::decode_value<OperatorSpec>(std::move(value));
 }
@@ -15,11 +25,11 @@ codec::ReadResult<OperatorAction> read_operator_action(codec::Object remaining) 
 }
 
 codec::ReadResult<HttpAuth> read_http_auth(codec::Value value) {
-  return codec::decode_value<HttpAuth>(std::move(value));
+  return read_held<HttpAuth>(std::move(value));
 }
 
 codec::ReadResult<NotifyChannel> read_notify_channel(codec::Value value) {
-  return codec::decode_value<NotifyChannel>(std::move(value));
+  return read_held<NotifyChannel>(std::move(value));
 }
 
 }  // namespace tolm::ops
