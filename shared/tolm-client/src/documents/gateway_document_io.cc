@@ -1,0 +1,140 @@
+#include "tolm/client/documents/gateway_document_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include "documents/utf8.h"
+#include "text.h"
+
+namespace tolm::client {
+namespace {
+
+std::mutex& standard_input_lock() {
+  static std::mutex lock;
+  return lock;
+}
+
+CliError io_error(int code) { return CliError::io(std::error_code(code, std::generic_category()).message()); }
+
+std::expected<std::string, CliError> read_file(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::unexpected(io_error(errno));
+  std::string out;
+  char buffer[65536];
+  while (true) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int code = errno;
+      ::close(fd);
+      return std::unexpected(io_error(code));
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
+template <class T>
+std::expected<T, CliError> load_document(const std::filesystem::path& path, std::istream& standard_input) {
+  auto bytes = read_document_source(path, standard_input);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto document = decode_gateway_document<T>(*bytes);
+  // The credential document may carry a managed secret: no copy of the text outlives
+  // the read.
+  wipe_string(*bytes);
+  if (!document) return std::unexpected(invalid_document_error(path, document_decode_reason(document.error())));
+  return std::move(*document);
+}
+
+}  // namespace
+
+bool is_standard_input_path(const std::filesystem::path& path) {
+  const std::string& text = path.native();
+  if (text.empty() || text.front() == '/') return false;
+  std::vector<std::string_view> parts;
+  std::string_view rest(text);
+  while (!rest.empty()) {
+    std::size_t slash = rest.find('/');
+    std::string_view part = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    if (part.empty()) continue;
+    if (part == "." && !parts.empty()) continue;
+    parts.push_back(part);
+  }
+  return parts.size() == 1 && parts.front() == "-";
+}
+
+std::expected<std::string, CliError> read_document_source(const std::filesystem::path& path,
+                                                          std::istream& standard_input) {
+  if (!is_standard_input_path(path)) return read_file(path);
+  std::lock_guard<std::mutex> guard(standard_input_lock());
+  std::string out((std::istreambuf_iterator<char>(standard_input)), std::istreambuf_iterator<char>());
+  if (standard_input.bad()) return std::unexpected(CliError::io("standard input cannot be read"));
+  return out;
+}
+
+CliError invalid_document_error(const std::filesystem::path& path, std::string_view reason) {
+  return CliError::invalid_argument("--file", documents_detail::lossy_utf8(path.native()), std::string(reason));
+}
+
+std::string_view decode_category_text(DocumentDecodeCategory category) {
+  switch (category) {
+    case DocumentDecodeCategory::Contract:
+      return "JSON matching this command's request contract";
+    case DocumentDecodeCategory::Unreadable:
+      return "a readable document";
+    case DocumentDecodeCategory::Incomplete:
+      return "a complete JSON document";
+    case DocumentDecodeCategory::Malformed:
+      return "well-formed JSON";
+  }
+  return "well-formed JSON";
+}
+
+std::string document_decode_reason(const DocumentDecodeError& error) {
+  return cat({decode_category_text(error.category), " (decode failed at line ",
+              std::to_string(error.error.line), ", column ", std::to_string(error.error.column), ")"});
+}
+
+std::expected<ProviderCredentialWrite, CliError> load_credential_document(const std::filesystem::path& path,
+                                                                          std::istream& standard_input) {
+  return load_document<ProviderCredentialWrite>(path, standard_input);
+}
+
+std::expected<GatewayFallbackPolicy, CliError> load_fallback_policy_document(const std::filesystem::path& path,
+                                                                             std::istream& standard_input) {
+  return load_document<GatewayFallbackPolicy>(path, standard_input);
+}
+
+std::expected<GatewayGovernancePolicy, CliError> load_governance_policy_document(
+    const std::filesystem::path& path, std::istream& standard_input) {
+  return load_document<GatewayGovernancePolicy>(path, standard_input);
+}
+
+std::expected<GatewayCapturePolicyWrite, CliError> load_capture_policy_document(
+    const std::filesystem::path& path, std::istream& standard_input) {
+  return load_document<GatewayCapturePolicyWrite>(path, standard_input);
+}
+
+std::expected<void, CliError> print_capture_policy(const GatewayCapturePolicy& policy, std::ostream& out) {
+  return write_output_line(out, encode_pretty(policy));
+}
+
+std::expected<void, CliError> print_fallback_policy(const GatewayFallbackPolicy& policy, std::ostream& out) {
+  return write_output_line(out, encode_pretty(policy));
+}
+
+std::expected<void, CliError> print_governance_policy(const GatewayGovernancePolicy& policy,
+                                                      std::ostream& out) {
+  return write_output_line(out, encode_pretty(policy));
+}
+
+}  // namespace tolm::client
