@@ -1,46 +1,13 @@
 #include "tolm/client/documents/gateway_document_io.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <iterator>
-#include <mutex>
-#include <system_error>
 #include <vector>
 
+#include "documents/read_bytes.h"
 #include "documents/utf8.h"
 #include "text.h"
 
 namespace tolm::client {
 namespace {
-
-std::mutex& standard_input_lock() {
-  static std::mutex lock;
-  return lock;
-}
-
-CliError io_error(int code) { return CliError::io(std::error_code(code, std::generic_category()).message()); }
-
-std::expected<std::string, CliError> read_file(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::unexpected(io_error(errno));
-  std::string out;
-  char buffer[65536];
-  while (true) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int code = errno;
-      ::close(fd);
-      return std::unexpected(io_error(code));
-    }
-    if (n == 0) break;
-    out.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return out;
-}
 
 template <class T>
 std::expected<T, CliError> load_document(const std::filesystem::path& path, std::istream& standard_input) {
@@ -74,11 +41,8 @@ bool is_standard_input_path(const std::filesystem::path& path) {
 
 std::expected<std::string, CliError> read_document_source(const std::filesystem::path& path,
                                                           std::istream& standard_input) {
-  if (!is_standard_input_path(path)) return read_file(path);
-  std::lock_guard<std::mutex> guard(standard_input_lock());
-  std::string out((std::istreambuf_iterator<char>(standard_input)), std::istreambuf_iterator<char>());
-  if (standard_input.bad()) return std::unexpected(CliError::io("standard input cannot be read"));
-  return out;
+  if (!is_standard_input_path(path)) return documents_detail::read_whole_file(path);
+  return documents_detail::read_whole_standard_input(standard_input);
 }
 
 CliError invalid_document_error(const std::filesystem::path& path, std::string_view reason) {
