@@ -1,0 +1,50 @@
+#include "tolm/prompt/authored.h"
+
+#include <cmath>
+
+namespace tolm::prompt {
+
+namespace {
+
+// Floats that are not finite have no JSON form; they stand as null in a free object.
+// The depth is that of an already parsed value, which the readers bound.
+void null_non_finite(codec::Value& v) {
+  if (v.is_float()) {
+    if (!std::isfinite(v.as_float())) v = codec::Value();
+  } else if (v.is_array()) {
+    for (auto& item : v.as_array()) null_non_finite(item);
+  } else if (v.is_object()) {
+    for (auto& m : v.as_object()) null_non_finite(m.value);
+  }
+}
+
+}  // namespace
+
+codec::ReadResult<std::optional<codec::Object>> OptionalJsonObjectCodec::read(codec::Source& src) {
+  auto tok = src.peek();
+  if (!tok) return std::unexpected(std::move(tok.error()));
+  if (*tok == codec::Token::Null) {
+    if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+    return std::optional<codec::Object>();
+  }
+  if (*tok != codec::Token::Object) return std::unexpected(src.invalid_type("a map"));
+  auto held = src.hold();
+  if (!held) return std::unexpected(std::move(held.error()));
+  null_non_finite(*held);
+  return std::optional<codec::Object>(std::move(held->as_object()));
+}
+
+void OptionalJsonObjectCodec::write(codec::Sink& sink, const std::optional<codec::Object>& value) {
+  if (!value) {
+    sink.null();
+    return;
+  }
+  sink.begin_object();
+  for (const auto& m : *value) {
+    sink.key(m.key);
+    codec::write_value(sink, m.value);
+  }
+  sink.end_object();
+}
+
+}  // namespace tolm::prompt
