@@ -189,7 +189,16 @@ std::string TomlDocument::without(std::vector<Range> ranges) const {
     if (r.begin > at) out.append(text_, at, r.begin - at);
     at = std::max(at, r.end);
   }
-  if (at < text_.size()) out.append(text_, at, std::string::npos);
+  if (at < text_.size()) {
+    out.append(text_, at, std::string::npos);
+  } else if (!ranges.empty()) {
+    // What was removed ran to the end: the blank lines left before it (the separator
+    // written when sections are appended) go too, down to one final newline.
+    while (out.ends_with("\n\n") || out.ends_with("\n\r\n")) {
+      out.pop_back();
+      if (out.back() == '\r') out.pop_back();
+    }
+  }
   return out;
 }
 
