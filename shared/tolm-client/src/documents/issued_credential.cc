@@ -1,0 +1,9 @@
+#include "tolm/client/documents/issued_credential.h"
+
+namespace tolm::client {
+
+codec::ReadResult<IssuedCredential> read_issued_credential(std::string_view body) {
+  return codec::decode_json<IssuedCredential>(body);
+}
+
+}  // namespace tolm::client
