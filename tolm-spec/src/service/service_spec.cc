@@ -1,0 +1,25 @@
+#include "tolm/service/service_spec.h"
+
+namespace tolm::service {
+
+codec::ReadResult<ServiceSpec> read_service_spec(codec::Value value) {
+  return codec::decode_value<ServiceSpec>(std::move(value));
+}
+
+codec::ReadResult<std::vector<ServiceComponent>> read_service_components(codec::Value value) {
+  return codec::decode_value<std::vector<ServiceComponent>>(std::move(value));
+}
+
+codec::ReadResult<std::vector<ServiceTable>> read_service_tables(codec::Value value) {
+  return codec::decode_value<std::vector<ServiceTable>>(std::move(value));
+}
+
+codec::ReadResult<std::optional<ServiceRuntime>> read_service_runtime(codec::Value value) {
+  return codec::decode_value<std::optional<ServiceRuntime>>(std::move(value));
+}
+
+codec::ReadResult<std::vector<CredentialRef>> read_credential_refs(codec::Value value) {
+  return codec::decode_value<std::vector<CredentialRef>>(std::move(value));
+}
+
+}  // namespace tolm::service
