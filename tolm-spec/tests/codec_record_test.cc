@@ -60,6 +60,9 @@ struct ShapeAdjacent : std::variant<Circle, Square, Nothing> {
 struct ShapeInternalSeq : std::variant<Circle, Square, Nothing> {
   using variant::variant;
 };
+struct ShapeAdjacentStrict : std::variant<Circle, Square, Nothing> {
+  using variant::variant;
+};
 enum class Level { Low, High };
 enum class Rank { First, Second, Third };
 struct ShapeExternal : std::variant<Circle, Square, Nothing> {
@@ -131,6 +134,17 @@ struct Union<ShapeInternalSeq> {
   static constexpr Tagging tagging = Tagging::Internal;
   static constexpr std::string_view tag = "kind";
   static constexpr bool array_form = true;
+  static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
+};
+template <>
+struct Union<ShapeAdjacentStrict> {
+  static constexpr std::string_view name = "Shape";
+  static constexpr Tagging tagging = Tagging::Adjacent;
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::string_view content = "spec";
+  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr bool refuse_as_invalid_value = true;
+  static constexpr bool in_order = true;
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
 };
 template <>
@@ -408,6 +422,15 @@ TEST(UnionRead, InternalSequenceFormAndPositionTags) {
        "invalid type: integer `7`, expected internally tagged enum Shape"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.error) << c.json;
+}
+
+TEST(UnionRead, AdjacentKeyClassifierWording) {
+  EXPECT_EQ(value_error<ShapeAdjacentStrict>(R"({"kind": "square", "spec": {"side": 1}, "v": 1})"),
+            "invalid value: string \"v\", expected \"kind\" or \"spec\"");
+  // The first fault in document order wins.
+  EXPECT_EQ(value_error<ShapeAdjacentStrict>(R"({"kind": "hexagon", "v": 1})"),
+            "unknown variant `hexagon`, expected one of `circle`, `square`, `nothing`");
+  EXPECT_EQ(value_error<ShapeAdjacentStrict>(R"({"spec": {"side": 1}, "kind": "square"})"), "ok");
 }
 
 TEST(EnumRead, EmptyMapFromHeldCopyAndOptInPositions) {

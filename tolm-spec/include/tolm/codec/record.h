@@ -886,8 +886,27 @@ constexpr Unknown union_unknown() {
   }
 }
 
+// The error for a key of an adjacently tagged union that is neither its tag nor its
+// content key: "unknown field `k`, expected `tag` or `content`", or, for a union with
+// `refuse_as_invalid_value = true`, the wording of a key classifier:
+// "invalid value: string \"k\", expected \"tag\" or \"content\"".
+template <class V>
+ReadError refused_adjacent_key(std::string_view key) {
+  constexpr std::string_view tag = Union<V>::tag;
+  constexpr std::string_view content = Union<V>::content;
+  if constexpr (requires { Union<V>::refuse_as_invalid_value; }) {
+    if constexpr (Union<V>::refuse_as_invalid_value) {
+      std::string expected = "\"" + std::string(tag) + "\" or \"" + std::string(content) + "\"";
+      return invalid_value(describe_string(key), expected);
+    }
+  }
+  const std::string_view keys[] = {tag, content};
+  return unknown_field(key, keys);
+}
+
 // Adjacent tagging: {"<tag>": name, "<content>": payload} with the keys in either order
-// (other keys skipped unless the union refuses them), or the sequence [name, payload].
+// (other keys skipped unless the union refuses them, see refused_adjacent_key), or the
+// sequence [name, payload].
 // The tag is read like a variant without content: a string, or a map whose single key
 // is the name and whose value is null.
 template <class V>
@@ -922,8 +941,7 @@ ReadResult<V> read_adjacent(Source& src) {
       } else if (m.key == content) {
         body = &m.value;
       } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
-        const std::string_view keys[] = {tag, content};
-        return std::unexpected(src.fix(unknown_field(m.key, keys)));
+        return std::unexpected(src.fix(refused_adjacent_key<V>(m.key)));
       }
     }
   }
@@ -1052,8 +1070,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
         held = std::move(*v);
       }
     } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
-      const std::string_view keys[] = {tag, content};
-      return fail(unknown_field(k, keys));
+      return fail(refused_adjacent_key<V>(k));
     } else {
       if (auto r = src.skip(); !r) return std::unexpected(std::move(r.error()));
     }
