@@ -304,8 +304,10 @@ std::expected<void, std::string> TomlDocument::set_tables(std::string_view key, 
       wipe_string(quoted);
     }
   }
-  if (insert_at != std::string::npos && insert_at < next.size()) {
-    block += nl;  // a blank line before what follows
+  if (insert_at != std::string::npos) {
+    // Where the first old section began (the text before it is unchanged).
+    insert_at = std::min(insert_at, next.size());
+    if (insert_at < next.size()) block += nl;  // a blank line before what follows
     next.insert(insert_at, block);
   } else {
     if (!next.empty()) {

@@ -105,6 +105,10 @@ TEST(TomlDocument, SetTablesAppendsOrReplacesInline) {
   ASSERT_TRUE(inl.set_tables("logins", {{{"origin", "o"}}}).has_value());
   EXPECT_EQ(inl.text(), "name = 1\n\n[[logins]]\norigin = \"o\"\n");
 
+  auto last = parse("# kept\n[[logins]]\norigin = \"x\"\n");
+  ASSERT_TRUE(last.set_tables("logins", {{{"origin", "o"}}}).has_value());
+  EXPECT_EQ(last.text(), "# kept\n[[logins]]\norigin = \"o\"\n");
+
   TomlDocument empty;
   ASSERT_TRUE(empty.set_tables("logins", {{{"origin", "o"}}}).has_value());
   EXPECT_EQ(empty.text(), "[[logins]]\norigin = \"o\"\n");
