@@ -262,6 +262,19 @@ TEST_F(ClientTest, SavedLoginClientRenewsThroughTheChain) {
   EXPECT_TRUE(testing::read_file(dir + "/credentials.toml").starts_with("# kept\n[[logins]]\n"));
 }
 
+TEST_F(ClientTest, ConnectFromTheProcessEnvironment) {
+  server.script("POST", "/auth/token",
+                {json_reply(R"({"access_token":"env-tok","token_type":"Bearer","expires_in":3600})")});
+  const char* names[] = {"TOLM_CONFIG_HOME", "TOLM_SERVER_URL", "TOLM_API_KEY"};
+  std::string values[] = {tmp / "none", server.origin(), "tolm_sk_env"};
+  for (int i = 0; i < 3; ++i) setenv(names[i], values[i].c_str(), 1);
+  auto client = run(connect_from_environment());
+  for (const char* n : names) unsetenv(n);
+  ASSERT_TRUE(client.has_value()) << client.error().to_text();
+  EXPECT_EQ(server.requests("/auth/token").size(), 1u);
+  EXPECT_EQ(run(prime_access_token(*client))->view(), "env-tok");
+}
+
 TEST(GatewayCaller, BindSetsBothTexts) {
   GatewayCaller caller;
   caller.run_id = "old";
