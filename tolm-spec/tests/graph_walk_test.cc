@@ -7,6 +7,12 @@
 #include "tolm/graph/projection.h"
 #include "tolm/graph/walk.h"
 
+#include "tolm/card/data_spec.h"
+#include "tolm/card/model_spec.h"
+#include "tolm/ops/operator_spec.h"
+#include "tolm/ops/trigger_spec.h"
+#include "tolm/source/source_spec.h"
+
 namespace tolm::graph {
 namespace {
 
@@ -93,6 +99,14 @@ TEST(ModelSpecWalk, CardRefsOnly) {
   EXPECT_EQ(sites(spec), (std::vector<std::string>{"plain:sibling:team/Data/train@1.0.0",
                                                    "plain:path:x.yaml",
                                                    "plain:card:team/Data/train@1.0.0"}));
+}
+
+TEST(SpecWalks, BodiesWithoutReferences) {
+  EXPECT_TRUE(sites(ops::TriggerSpec{}).empty());
+  EXPECT_TRUE(sites(ops::OperatorSpec{}).empty());
+  EXPECT_TRUE(sites(source::SourceSpec{}).empty());
+  EXPECT_TRUE(collect_spec_card_refs(source::SourceSpec{}).empty());
+  EXPECT_EQ(project_relationships(ops::TriggerSpec{}), card::Relationships{});
 }
 
 TEST(ProjectRelationships, SpecWithoutReferences) {

@@ -10,7 +10,8 @@
 //              ascending byte order of split name; then the manifest_ref of a Text or
 //              Image interface, when present
 //   ModelSpec  each card_refs entry
-// Every site here is a plain slot (a Ref). The collectors keep walk order and duplicates.
+//   TriggerSpec, OperatorSpec, SourceSpec   no site
+// The collectors keep walk order and duplicates.
 //
 // The walks never fail, never change the spec and do not recurse into untrusted depth.
 // The visitor is called synchronously and must not be null.
@@ -21,9 +22,22 @@
 #include <string>
 #include <vector>
 
-#include "tolm/card/data_spec.h"
-#include "tolm/card/model_spec.h"
 #include "tolm/spec/card_ref.h"
+
+// The spec bodies with a walk; include a body's own header to walk it.
+namespace tolm::card::data {
+struct DataSpec;
+}
+namespace tolm::card::model {
+struct ModelSpec;
+}
+namespace tolm::ops {
+struct TriggerSpec;
+struct OperatorSpec;
+}  // namespace tolm::ops
+namespace tolm::source {
+struct SourceSpec;
+}
 
 namespace tolm::graph {
 
@@ -46,6 +60,9 @@ using SpecReferenceVisitor = std::function<void(const SpecReferenceSite&)>;
 
 void visit_spec_references(const card::data::DataSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const card::model::ModelSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const ops::TriggerSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const ops::OperatorSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const source::SourceSpec& spec, const SpecReferenceVisitor& visit);
 
 // A spec body with a walk.
 template <class Spec>

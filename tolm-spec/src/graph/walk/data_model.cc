@@ -1,6 +1,9 @@
 // The reference walks of the Data and Model spec bodies.
 #include "graph/walk_sites.h"
 
+#include "tolm/card/data_spec.h"
+#include "tolm/card/model_spec.h"
+
 namespace tolm::graph {
 
 using detail::visit_plain;
