@@ -103,6 +103,8 @@ TEST(OperatorConnectionBody, RefusalsGiveThePositionOnly) {
       {"provider: a\nname: b\n", "an operator connection request body (mismatch at line 1 column 1)"},
       {"provider: a\nname: b\ntoken: c\n---\nprovider: a\n", "an operator connection request body"},
       {"just a scalar", "an operator connection request body (mismatch at line 1 column 1)"},
+      {"provider: a\nname: b\ntoken: c\nname: d\n",
+       "an operator connection request body (mismatch at line 1 column 1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.content);

@@ -7,9 +7,9 @@
 //
 // The argument "-" (exactly that one byte) reads standard input to its end; anything
 // else names a file. A read failure, or bytes that are not UTF-8, is CliError::io. The
-// text is read as one YAML document (JSON reads the same way) into the request type; a
-// refusal is CliError::invalid_argument("body-file", the argument, message) with the
-// message
+// text is read as one YAML document (JSON reads the same way; a repeated key is refused)
+// into the request type; a refusal is CliError::invalid_argument("body-file", the
+// argument, message) with the message
 //   "an operator connection request body (mismatch at line L column C)"
 // when the reader places the failure (1-based), and without the parenthesis otherwise.
 // The reader's own text is dropped, so nothing of the body (its secret included) is
@@ -26,7 +26,7 @@
 #include "tolm/client/documents/cli_error.h"
 #include "tolm/client/secret.h"
 #include "tolm/codec/error.h"
-#include "tolm/codec/yaml_codec.h"
+#include "tolm/client/documents/yaml_document.h"
 
 namespace tolm::client {
 
@@ -43,7 +43,7 @@ std::expected<Request, CliError> read_operator_connection_body(std::string_view 
                                                                std::istream& standard_input = std::cin) {
   auto text = read_operator_connection_body_text(argument, standard_input);
   if (!text) return std::unexpected(std::move(text.error()));
-  auto request = codec::decode_yaml<Request>(*text);
+  auto request = decode_single_yaml_document<Request>(*text);
   wipe_string(*text);
   if (!request) return std::unexpected(operator_connection_body_error(argument, request.error()));
   return std::move(*request);
