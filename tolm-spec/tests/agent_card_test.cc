@@ -90,6 +90,22 @@ TEST(AgentCardEnvelope, FirstFailedIdentityCheck) {
   }
 }
 
+TEST(AgentCardEnvelope, InlinePromptWithoutAnAuthoredFormIsAnInternalError) {
+  prompt::testing::TestEngine engine;
+  prompt::testing::ScopedEngine installed(engine);
+  AgentCard card = sample_card();
+  card.spec = value_of<AgentSpec>(
+      R"({"prompt": {"provider": "openai", "model": "m"}, "execution_route": {"kind": "native"}})");
+  auto prompt_copy = *card.spec.prompt.inline_value();
+  auto& impl = dynamic_cast<prompt::testing::TestPrompt&>(prompt_copy.impl());
+  impl.authored_failure = prompt::PromptError::native_serialize("bad number");
+  card.spec.prompt = spec::InlineableRef<prompt::Prompt>(std::move(prompt_copy));
+  auto env = build_card_envelope_metadata(card);
+  ASSERT_FALSE(env);
+  EXPECT_EQ(env.error().code(), "TOLM_SPEC_500_INTERNAL");
+  EXPECT_EQ(env.error().message(), "native request serialize failed: bad number");
+}
+
 card::CardHelper sample_envelope() {
   auto env = build_card_envelope_metadata(sample_card());
   EXPECT_TRUE(env);
