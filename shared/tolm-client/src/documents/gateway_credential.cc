@@ -56,7 +56,7 @@ ReadResult<ProviderCredentialWriteSource> read_source_content(Source& src, std::
         auto s = src.read_string();
         if (!s) return std::unexpected(std::move(s.error()));
         client::wipe_string(*s);
-        return std::unexpected(src.fix(invalid_type("a string", "struct ManagedSecretSource")));
+        return std::unexpected(src.fix(invalid_type("string", "struct ManagedSecretSource")));
       }
       auto v = Codec<client::ManagedSecretSource>::read(src);
       if (!v) return std::unexpected(std::move(v.error()));
