@@ -424,6 +424,17 @@ TEST(UnionRead, InternalSequenceFormAndPositionTags) {
   for (const Case& c : cases) EXPECT_EQ(c.read(c.json), c.error) << c.json;
 }
 
+TEST(UnionRead, InternalTagGivenTwiceIsADuplicate) {
+  // Only a map built by other means than parsing can hold a key twice.
+  Object twice;
+  twice.push_back("kind", "square");
+  twice.push_back("side", 1);
+  twice.push_back("kind", "circle");
+  auto r = decode_value<ShapeInternal>(Value(twice));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "duplicate field `kind`");
+}
+
 TEST(UnionRead, AdjacentKeyClassifierWording) {
   EXPECT_EQ(value_error<ShapeAdjacentStrict>(R"({"kind": "square", "spec": {"side": 1}, "v": 1})"),
             "invalid value: string \"v\", expected \"kind\" or \"spec\"");

@@ -854,6 +854,10 @@ ReadResult<V> read_internal(Source& src) {
     auto& obj = held->as_object();
     Value* tag_value = obj.find(tag);
     if (!tag_value) return std::unexpected(src.fix(missing_field(tag)));
+    // A map built by other means than parsing may hold the tag twice.
+    std::size_t tags = 0;
+    for (const auto& m : obj) tags += m.key == tag ? 1 : 0;
+    if (tags > 1) return std::unexpected(src.fix(duplicate_field(tag)));
     auto i = internal_tag_index<V>(src, *tag_value);
     if (!i) return std::unexpected(std::move(i.error()));
     index = *i;
