@@ -204,6 +204,12 @@ TEST(SqlConnection, RepeatedKeysAreRefused) {
   twice.push_back("database", "b");
   EXPECT_EQ(read_sql_connection(codec::Value(twice)).error().to_string(),
             "duplicate field `database`");
+  codec::Object vendor_twice;
+  vendor_twice.push_back("vendor", "tempo");
+  vendor_twice.push_back("endpoint", "e");
+  vendor_twice.push_back("vendor", "jaeger");
+  EXPECT_EQ(read_trace_connection(codec::Value(vendor_twice)).error().to_string(),
+            "duplicate field `vendor`");
 }
 
 }  // namespace
