@@ -108,6 +108,11 @@ TEST(VerifierSpec, Refusals) {
        "[TOLM_KESP_400_EVAL_REF_KIND_MISMATCH] dataset_ref must reference a Data card; got Model"},
   };
   for (const auto& [json, error] : cases) EXPECT_EQ(error_of(json), error) << json;
+  auto implementation = codec::parse_json(R"({"spec": {"tasks": {}}, "kind": "eval", "x": 1})");
+  ASSERT_TRUE(implementation);
+  auto r = read_verifier_implementation(std::move(*implementation));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "invalid value: string \"x\", expected \"kind\" or \"spec\"");
   // The held body words leftovers its own way.
   EXPECT_EQ(error_of(R"({"implementation": {"spec": [null, {}, null, null, null, null, 7], "kind": "eval"}})"),
             "invalid length 7, expected 6 elements in sequence");

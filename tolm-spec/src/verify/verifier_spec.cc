@@ -6,6 +6,10 @@ codec::ReadResult<VerifierSpec> read_verifier_spec(codec::Value value) {
   return codec::decode_value<VerifierSpec>(std::move(value));
 }
 
+codec::ReadResult<VerifierImplementation> read_verifier_implementation(codec::Value value) {
+  return codec::decode_value<VerifierImplementation>(std::move(value));
+}
+
 }  // namespace tolm::verify
 
 namespace tolm::codec {

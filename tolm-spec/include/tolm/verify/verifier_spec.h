@@ -50,6 +50,8 @@ inline constexpr std::string_view kSingleCheckRule =
 
 // Reads a Verifier card's spec body from a JSON value, which it consumes.
 codec::ReadResult<VerifierSpec> read_verifier_spec(codec::Value value);
+// Reads the value of "implementation" alone, likewise.
+codec::ReadResult<VerifierImplementation> read_verifier_implementation(codec::Value value);
 
 }  // namespace tolm::verify
 
