@@ -92,6 +92,7 @@ TEST(YamlCodec, ErrorsCarryThePositionOfTheNode) {
       {"count: 1\n", "missing field `name` at line 1 column 1"},
       {"7\n", "invalid type: integer `7`, expected struct Doc at line 1 column 1"},
       {"name: a\nstep: !pre\n  other: 1\n", "unknown field `other`, expected `identifier` at line 2 column 7"},
+      {"name: a\nname: b\n", "duplicate field `name` at line 2 column 7"},
       {"name: [a\n", "did not find expected ',' or ']' at line 2 column 1"},
   };
   for (const auto& c : cases) {

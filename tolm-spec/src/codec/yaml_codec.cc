@@ -47,7 +47,9 @@ struct Converter {
           }
           auto v = convert(entry.value);
           if (!v) return v;
-          members.set(entry.key.text, std::move(*v));
+          // Repeated keys stay repeated, so that a record reader refuses them as
+          // duplicate fields instead of keeping one silently.
+          members.push_back(entry.key.text, std::move(*v));
         }
         return Value(std::move(members));
       }
@@ -71,8 +73,10 @@ struct Converter {
         record(node.items[i], items[i]);
       }
     } else if (node.is_mapping() && target->is_object()) {
-      for (const auto& entry : node.entries) {
-        if (const Value* v = target->as_object().find(entry.key.text)) record(entry.value, *v);
+      // Entries and members correspond one to one, repeated keys included.
+      const auto& members = target->as_object().members();
+      for (std::size_t i = 0; i < members.size() && i < node.entries.size(); ++i) {
+        record(node.entries[i].value, members[i].value);
       }
     }
   }
