@@ -7,7 +7,7 @@
 
 namespace tolm::client {
 
-// The pieces joined, in one allocation. (Chains of `+` on temporaries trip a false
+// The texts joined, in one allocation. (Chains of `+` on temporaries trip a false
 // -Wrestrict warning in g++ 12.)
 inline std::string cat(std::initializer_list<std::string_view> parts) {
   std::size_t n = 0;

@@ -249,6 +249,20 @@ TEST_F(TokenRequestTest, FailureAnswers) {
   EXPECT_TRUE(server.requests("/elsewhere").empty());  // the redirect was not followed
 }
 
+TEST_F(TokenRequestTest, DeviceAuthorizationEndpoint) {
+  // The device login itself is driven by the command line; the auth client gives it the
+  // endpoint at the server's origin.
+  server.script("POST", "/auth/device_authorization",
+                {json_reply(R"({"device_code":"d","user_code":"U","verification_uri":"https://v","expires_in":600})")});
+  auto res = post_auth_form(*auth, auth->device_authorization_url, Secret("client_id=tolm-cli"));
+  ASSERT_TRUE(res.has_value()) << res.error().text;
+  EXPECT_EQ(res->status, 200);
+  auto seen = server.requests("/auth/device_authorization");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, "client_id=tolm-cli");
+  EXPECT_EQ(seen[0].header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
 TEST_F(TokenRequestTest, TransportFailureAndAsyncForm) {
   testing::Reply close;
   close.close = true;
