@@ -64,6 +64,9 @@ struct ShapeAdjacentStrict : std::variant<Circle, Square, Nothing> {
   using variant::variant;
 };
 enum class Level { Low, High };
+struct Shape2 : std::variant<Level, Nothing> {
+  using variant::variant;
+};
 enum class Rank { First, Second, Third };
 struct ShapeExternal : std::variant<Circle, Square, Nothing> {
   using variant::variant;
@@ -151,6 +154,14 @@ template <>
 struct Enum<Level> {
   static constexpr std::string_view name = "Level";
   static constexpr std::array<std::string_view, 2> names = {"low", "high"};
+};
+template <>
+struct Union<Shape2> {
+  static constexpr std::string_view name = "Shape2";
+  static constexpr Tagging tagging = Tagging::Adjacent;
+  static constexpr std::string_view tag = "kind";
+  static constexpr std::string_view content = "value";
+  static constexpr std::array<std::string_view, 2> names = {"level", "nothing"};
 };
 template <>
 struct Enum<Rank> {
@@ -442,6 +453,15 @@ TEST(UnionRead, AdjacentKeyClassifierWording) {
   EXPECT_EQ(value_error<ShapeAdjacentStrict>(R"({"kind": "hexagon", "v": 1})"),
             "unknown variant `hexagon`, expected one of `circle`, `square`, `nothing`");
   EXPECT_EQ(value_error<ShapeAdjacentStrict>(R"({"spec": {"side": 1}, "kind": "square"})"), "ok");
+}
+
+TEST(UnionRead, AdjacentContentIsHeldWhenItCameFirst) {
+  // A content before its tag is a held copy, where {"name": {}} names an enum member.
+  EXPECT_EQ(value_error<Shape2>(R"({"value": {"high": {}}, "kind": "level"})"), "ok");
+  EXPECT_EQ(value_error<Shape2>(R"({"kind": "level", "value": {"high": {}}})"),
+            "invalid type: map, expected unit");
+  EXPECT_EQ(value_error<Shape2>(R"(["level", {"high": {}}])"), "invalid type: map, expected unit");
+  EXPECT_EQ(held_error<Shape2>(R"(["level", {"high": {}}])"), "ok");
 }
 
 TEST(EnumRead, EmptyMapFromHeldCopyAndOptInPositions) {

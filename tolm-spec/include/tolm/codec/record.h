@@ -912,7 +912,8 @@ ReadError refused_adjacent_key(std::string_view key) {
 // (other keys skipped unless the union refuses them, see refused_adjacent_key), or the
 // sequence [name, payload].
 // The tag is read like a variant without content: a string, or a map whose single key
-// is the name and whose value is null.
+// is the name and whose value is null. The content reads as a held copy when it stood
+// before the tag (or the whole value is a held copy), as read_adjacent_in_order does.
 template <class V>
 ReadResult<V> read_adjacent(Source& src) {
   static constexpr auto& names = Union<V>::names;
@@ -928,6 +929,7 @@ ReadResult<V> read_adjacent(Source& src) {
   if (!held) return std::unexpected(std::move(held.error()));
   Value* tag_value = nullptr;
   Value* body = nullptr;
+  bool content_first = false;
   if (held->is_array()) {
     auto& items = held->as_array();
     if (items.size() < 2) return std::unexpected(src.fix(invalid_length(items.size(), expected)));
@@ -944,13 +946,14 @@ ReadResult<V> read_adjacent(Source& src) {
         tag_value = &m.value;
       } else if (m.key == content) {
         body = &m.value;
+        content_first = tag_value == nullptr;
       } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
         return std::unexpected(src.fix(refused_adjacent_key<V>(m.key)));
       }
     }
   }
   if (!tag_value) return std::unexpected(src.fix(missing_field(tag)));
-  ValueSource tag_source(*tag_value, true);
+  ValueSource tag_source(*tag_value, src.is_held());
   auto index = read_unit_variant(tag_source, std::span<const std::string_view>(names));
   if (!index) return std::unexpected(src.fix(std::move(index.error())));
   Value null;
@@ -958,7 +961,7 @@ ReadResult<V> read_adjacent(Source& src) {
     if (!is_unit_alternative<V>(*index)) return std::unexpected(src.fix(missing_field(content)));
     body = &null;
   }
-  ValueSource inner(*body, true);
+  ValueSource inner(*body, src.is_held() || content_first);
   auto out = read_alternative<V>(inner, *index);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;
