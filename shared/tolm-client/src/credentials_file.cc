@@ -78,55 +78,16 @@ std::expected<void, std::string> check_tenant_key(const std::string& key) {
   return {};
 }
 
-// Days since 1970-01-01 to a civil date, for any 64-bit day count.
-void civil_from_days(std::int64_t z, std::int64_t& y, unsigned& m, unsigned& d) {
-  z += 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const auto doe = static_cast<unsigned>(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  y = static_cast<std::int64_t>(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  d = doy - (153 * mp + 2) / 5 + 1;
-  m = mp < 10 ? mp + 3 : mp - 9;
-  if (m <= 2) ++y;
-}
-
 // 9999-12-31T23:59:59.999999999Z
 constexpr UtcDateTime kLatestWritten{std::chrono::sys_seconds(std::chrono::seconds(253402300799)), 999'999'999u};
 
+// RFC 3339 text of an expiry with the given UTC designator ("Z" or "+00:00"). Expiries
+// beyond the year 9999 are written as the latest four-digit instant, so the file stays
+// readable.
 std::string format_expiry(UtcDateTime t, std::string_view utc) {
   if (t > kLatestWritten) t = kLatestWritten;
-  std::uint32_t nanos = t.nanos;
-  bool leap = nanos >= 1'000'000'000u;
-  if (leap) nanos -= 1'000'000'000u;
-  const std::int64_t secs = t.seconds.time_since_epoch().count();
-  std::int64_t days = secs >= 0 ? secs / 86400 : (secs - 86399) / 86400;
-  std::int64_t rem = secs - days * 86400;
-  std::int64_t year;
-  unsigned month, day;
-  civil_from_days(days, year, month, day);
-  char buf[64];
-  std::string out;
-  if (year >= 0 && year <= 9999) {
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(year));
-  } else {
-    std::snprintf(buf, sizeof buf, "%+05lld", static_cast<long long>(year));
-  }
-  out += buf;
-  std::snprintf(buf, sizeof buf, "-%02u-%02uT%02d:%02d:%02d", month, day, static_cast<int>(rem / 3600),
-                static_cast<int>(rem % 3600 / 60), static_cast<int>(rem % 60) + (leap ? 1 : 0));
-  out += buf;
-  if (nanos != 0) {
-    if (nanos % 1'000'000 == 0) {
-      std::snprintf(buf, sizeof buf, ".%03u", nanos / 1'000'000);
-    } else if (nanos % 1'000 == 0) {
-      std::snprintf(buf, sizeof buf, ".%06u", nanos / 1'000);
-    } else {
-      std::snprintf(buf, sizeof buf, ".%09u", nanos);
-    }
-    out += buf;
-  }
+  std::string out = codec::format_rfc3339(t);
+  out.pop_back();  // the "Z"
   out += utc;
   return out;
 }
