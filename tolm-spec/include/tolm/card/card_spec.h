@@ -1,0 +1,57 @@
+// CardSpec: the spec body of a card, read by the card's kind.
+//
+// A card envelope carries its kind beside its spec, so the spec is held as a JSON value
+// until the kind is known; read_card_spec then reads the body of that kind. A top-level
+// "type" key of an object spec is dropped first (the last member moves into its place),
+// whatever it holds. External has no body and is always refused.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <variant>
+
+#include "tolm/agent/agent_spec.h"
+#include "tolm/card/data_spec.h"
+#include "tolm/card/model_spec.h"
+#include "tolm/codec/value.h"
+#include "tolm/graph/submission.h"
+#include "tolm/ops/operator_spec.h"
+#include "tolm/ops/trigger_spec.h"
+#include "tolm/prompt/engine.h"
+#include "tolm/service/artifact_spec.h"
+#include "tolm/service/experiment_spec.h"
+#include "tolm/service/mcp_audit_spec.h"
+#include "tolm/service/policy_spec.h"
+#include "tolm/service/service_spec.h"
+#include "tolm/source/source_spec.h"
+#include "tolm/spec/card_kind.h"
+#include "tolm/verify/verifier_spec.h"
+
+namespace tolm::card {
+
+// One alternative per named card kind, in kind order. The Prompt alternative holds the
+// prompt compiled from the authored prompt read.
+struct CardSpec
+    : std::variant<data::DataSpec, model::ModelSpec, service::ExperimentSpec, prompt::Prompt,
+                   agent::AgentSpec, verify::VerifierSpec, service::ServiceSpec,
+                   service::PolicySpec, service::McpSpec, service::AuditSpec,
+                   service::ArtifactSpec, ops::TriggerSpec, ops::OperatorSpec,
+                   source::SourceSpec> {
+  using variant::variant;
+  // The kind whose body this is.
+  spec::CardKind kind() const { return static_cast<spec::CardKind>(index()); }
+};
+
+inline constexpr std::string_view kExternalRefused =
+    "External is a forward-compatibility variant; use a named card kind";
+
+// Reads the spec of a card of `kind`, consuming the value. The error is the reader's
+// text, with " at line L column C" only when the reader worked on text.
+std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::Value spec);
+
+// The same, with a failure that names the kind:
+// "spec decode failed for kind <Kind>: <message>".
+std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::CardKind kind,
+                                                                         codec::Value spec);
+
+}  // namespace tolm::card

@@ -1,0 +1,65 @@
+#include "tolm/card/card_spec.h"
+
+#include "tolm/prompt/spec_body.h"
+
+namespace tolm::card {
+
+namespace {
+
+template <class Body>
+std::expected<CardSpec, std::string> wrap(codec::ReadResult<Body> body) {
+  if (!body) return std::unexpected(body.error().to_string());
+  return CardSpec(std::move(*body));
+}
+
+}  // namespace
+
+std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::Value spec) {
+  if (spec.is_object()) spec.as_object().swap_remove("type");
+  using K = spec::CardKind;
+  switch (kind) {
+    case K::Data:
+      return wrap(data::read_data_spec(std::move(spec)));
+    case K::Model:
+      return wrap(model::read_model_spec(std::move(spec)));
+    case K::Experiment:
+      return wrap(service::read_experiment_spec(std::move(spec)));
+    case K::Prompt:
+      return wrap(prompt::read_prompt_card_spec(std::move(spec)));
+    case K::Agent:
+      return wrap(agent::read_agent_spec(std::move(spec)));
+    case K::Verifier:
+      return wrap(verify::read_verifier_spec(std::move(spec)));
+    case K::Service:
+      return wrap(service::read_service_spec(std::move(spec)));
+    case K::Policy:
+      return wrap(service::read_policy_spec(std::move(spec)));
+    case K::Mcp:
+      return wrap(service::read_mcp_spec(std::move(spec)));
+    case K::Audit:
+      return wrap(service::read_audit_spec(std::move(spec)));
+    case K::Artifact:
+      return wrap(service::read_artifact_spec(std::move(spec)));
+    case K::Trigger:
+      return wrap(ops::read_trigger_spec(std::move(spec)));
+    case K::Operator:
+      return wrap(ops::read_operator_spec(std::move(spec)));
+    case K::Source:
+      return wrap(source::read_source_spec(std::move(spec)));
+    case K::External:
+      break;
+  }
+  return std::unexpected(std::string(kExternalRefused));
+}
+
+std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::CardKind kind,
+                                                                         codec::Value spec) {
+  auto r = read_card_spec(kind, std::move(spec));
+  if (!r) {
+    return std::unexpected(
+        graph::SpecDecodeError{std::string(spec::card_kind_name(kind)), std::move(r.error())});
+  }
+  return std::move(*r);
+}
+
+}  // namespace tolm::card
