@@ -6,6 +6,7 @@
 #include "tolm/utils/errors.h"
 #include "tolm/utils/py/args.h"
 #include "tolm/utils/py/convert.h"
+#include "tolm/utils/py/route.h"
 #include "tolm/utils/py/tolm_error.h"
 
 #include <thread>
@@ -120,6 +121,21 @@ Result<Ref> connection_id(std::string text) {
   return to_py(spec::uuid_to_string(*id));
 }
 
+// The route read for the argument `field`: ("native",) or ("tolm_gateway", deployment).
+Result<Ref> execution_route(std::string field, Dict route) {
+  auto r = execution_route_from_py(field, route.ptr);
+  if (!r) return std::unexpected(tolm_error_to_pyerr(r.error()));
+  if (const auto* gateway = std::get_if<agent::TolmGatewayRoute>(&*r)) {
+    Ref t = Ref::steal(Py_BuildValue("(ss#)", "tolm_gateway", gateway->deployment.data(),
+                                     static_cast<Py_ssize_t>(gateway->deployment.size())));
+    if (!t) return std::unexpected(Error::fetch());
+    return t;
+  }
+  Ref t = Ref::steal(Py_BuildValue("(s)", "native"));
+  if (!t) return std::unexpected(Error::fetch());
+  return t;
+}
+
 }  // namespace
 
 Result<void> add_argument_fixtures(PyObject* m) {
@@ -127,6 +143,7 @@ Result<void> add_argument_fixtures(PyObject* m) {
   TOLM_PY_TRY(add_function(m, function<"payload_list_text(field, payloads)\n--\n\n", &payload_list_text>));
   TOLM_PY_TRY(add_function(m, function<"query_params(params=None)\n--\n\n", &query_params>));
   TOLM_PY_TRY(add_function(m, function<"connection_id(text)\n--\n\n", &connection_id>));
+  TOLM_PY_TRY(add_function(m, function<"execution_route(field, route)\n--\n\n", &execution_route>));
   return {};
 }
 
