@@ -66,5 +66,23 @@ TEST(CardSpec, Refusals) {
             "spec decode failed for kind Data: invalid type: null, expected struct DataSpec");
 }
 
+TEST(CardSpec, JsonValuesOfReferencesAndOperators) {
+  spec::CardRef ref{spec::CardKind::Data, "rows", "1.0.0", std::nullopt, std::nullopt};
+  EXPECT_EQ(codec::to_json(card_ref_json_value(ref)),
+            R"({"kind":"Data","name":"rows","version":"1.0.0"})");
+  const char* text =
+      R"({"description":"d","kind":"http","method":"delete","url":"https://hooks.example/x",)"
+      R"("headers":{"b":"2","A":"1"},"body":{"items":[1,{"deep":null}]},)"
+      R"("auth":{"scheme":"header","name":"X-Api-Key","connection":"hooks"},)"
+      R"("timeout_seconds":10,"budget":{}})";
+  auto op = ops::read_operator_spec(json(text));
+  ASSERT_TRUE(op) << op.error().to_string();
+  codec::Value value = operator_spec_json_value(*op);
+  auto written = codec::encode_json(*op);
+  ASSERT_TRUE(written);
+  EXPECT_EQ(value, json(*written));
+  EXPECT_TRUE(value.get("timeout_seconds")->is_uint());
+}
+
 }  // namespace
 }  // namespace tolm::card

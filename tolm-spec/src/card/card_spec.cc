@@ -62,4 +62,10 @@ std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::Ca
   return std::move(*r);
 }
 
+codec::Value card_ref_json_value(const spec::CardRef& ref) { return codec::encode_value(ref); }
+
+codec::Value operator_spec_json_value(const ops::OperatorSpec& spec) {
+  return codec::encode_value(spec);
+}
+
 }  // namespace tolm::card

@@ -54,4 +54,9 @@ std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::
 std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::CardKind kind,
                                                                          codec::Value spec);
 
+// The JSON values of a card reference and an inline operator, for diagnostics: the same
+// keys, order, omissions and tagged forms as their written text.
+codec::Value card_ref_json_value(const spec::CardRef& ref);
+codec::Value operator_spec_json_value(const ops::OperatorSpec& spec);
+
 }  // namespace tolm::card
