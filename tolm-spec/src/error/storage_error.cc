@@ -315,12 +315,6 @@ void TolmStorageError::append_text(std::string& out) const {
   detail::append_display(out, payload_, kDisplay);
 }
 
-std::string TolmStorageError::to_text() const {
-  std::string out;
-  append_text(out);
-  return out;
-}
-
 codec::Value TolmStorageError::details_json() const {
   return codec::encode_value(payload_);
 }

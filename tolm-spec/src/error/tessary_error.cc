@@ -737,12 +737,6 @@ void TessaryError::append_text(std::string& out) const {
   detail::append_display(out, payload_, kDisplay);
 }
 
-std::string TessaryError::to_text() const {
-  std::string out;
-  append_text(out);
-  return out;
-}
-
 codec::Value TessaryError::details_json() const {
   return codec::encode_value(payload_);
 }

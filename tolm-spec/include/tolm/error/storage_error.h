@@ -168,43 +168,21 @@ struct BackendUnavailable {
 //   TolmStorageError e = storage::ArtifactTooLarge{.actual = 12, .limit = 10};
 //   e.code();      // "TOLM_STORAGE_400_ARTIFACT_TOO_LARGE"
 //   e.to_text();   // "artifact size 12 exceeds backend limit 10"
-class TolmStorageError {
- public:
-  // The alternative's index is the kind's position.
-  using Payload =
-      std::variant<storage::TenantPathMismatch, storage::ArtifactTooLarge, storage::Sha256Invalid,
+class TolmStorageError : public NestedError<TolmStorageError, StorageErrorKind,
+    std::variant<storage::TenantPathMismatch, storage::ArtifactTooLarge, storage::Sha256Invalid,
                    storage::SizeInvalid, storage::Sha256Mismatch, storage::SizeMismatch,
                    storage::InvalidUploadId, storage::InvalidUri, storage::TenantPrefixInvalid,
                    storage::TenantPathForeign, storage::ObjectNotFound, storage::UploadNotFound,
                    storage::UploadNotPending, storage::EncryptionMissing,
                    storage::PreconditionFailed, storage::RangeNotSatisfiable, storage::Backend,
                    storage::ConfigInvalid, storage::CredentialChain, storage::LifecycleMissing,
-                   storage::PresignExpired, storage::BackendUnavailable>;
-
-  template <class T>
-  requires detail::is_alternative_v<T, Payload> TolmStorageError(T payload)
-      : payload_(std::move(payload)) {}
-
-  StorageErrorKind kind() const { return static_cast<StorageErrorKind>(payload_.index()); }
-  const Payload& payload() const { return payload_; }
-  // The payload when it is of kind T, else null.
-  template <class T>
-  const T* get_if() const {
-    return std::get_if<T>(&payload_);
-  }
-
-  // Catalogue answers of the kind: static texts, no allocation; the payload is ignored.
-  std::string_view code() const { return entry(kind()).code; }
-  std::string_view title() const { return entry(kind()).title; }
-  std::uint16_t status() const { return entry(kind()).status; }
-  std::string_view remediation() const { return entry(kind()).remediation; }
-  // The kind's wire name, "upload_not_found".
-  std::string_view wire_name() const { return entry(kind()).wire_name; }
+                   storage::PresignExpired, storage::BackendUnavailable>> {
+ public:
+  using NestedError::NestedError;
 
   // The text form: the kind's message with its fields in place; no code, title or
   // bracket. "backend transiently unavailable: status 503".
   void append_text(std::string& out) const;
-  std::string to_text() const;
 
   // The details object: {"variant": wire name} and, for a kind with a payload, "data"
   // (the bare number of `SizeInvalid`, else an object of the fields in wire order).
@@ -220,9 +198,6 @@ class TolmStorageError {
   static std::vector<std::string_view> all_codes();
 
   bool operator==(const TolmStorageError&) const = default;
-
- private:
-  Payload payload_;
 };
 
 // The 22 storage codes in kind order, from "TOLM_STORAGE_400_TENANT_PATH_MISMATCH" to

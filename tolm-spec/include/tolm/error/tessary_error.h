@@ -474,10 +474,8 @@ struct CompactionTypeMismatch {
 //   TessaryError e = tessary::TableNotFound{.table = "spans"};
 //   e.code();      // "TOLM_KESP_404_TESSARY_TABLE_NOT_FOUND"
 //   e.to_text();   // "tessary table not found: spans"
-class TessaryError {
- public:
-  // The alternative's index is the kind's index.
-  using Payload = std::variant<
+class TessaryError : public NestedError<TessaryError, TessaryErrorKind,
+    std::variant<
       tessary::OracleRoleUnavailable, tessary::RunningQueryNotFound, tessary::RunningQueryConflict,
       tessary::RunningQueryControlUnavailable, tessary::ScribeRoleUnavailable,
       tessary::QueryAdmissionRejected, tessary::QueryQueueFull, tessary::QueryResourcesExhausted,
@@ -501,32 +499,13 @@ class TessaryError {
       tessary::IngestBusy, tessary::WalDiskFull, tessary::OtlpRequestMalformed,
       tessary::InvalidPhysicalLayout, tessary::PhysicalLayoutMismatch,
       tessary::InvalidCompactionTarget, tessary::CompactionTargetMismatch,
-      tessary::CompactionTypeMismatch>;
-
-  template <class T>
-  requires detail::is_alternative_v<T, Payload> TessaryError(T payload)
-      : payload_(std::move(payload)) {}
-
-  TessaryErrorKind kind() const { return static_cast<TessaryErrorKind>(payload_.index()); }
-  const Payload& payload() const { return payload_; }
-  // The payload when it is of kind T, else null.
-  template <class T>
-  const T* get_if() const {
-    return std::get_if<T>(&payload_);
-  }
-
-  // Catalogue answers of the kind: static texts, no allocation; the payload is ignored.
-  std::string_view code() const { return entry(kind()).code; }
-  std::string_view title() const { return entry(kind()).title; }
-  std::uint16_t status() const { return entry(kind()).status; }
-  std::string_view remediation() const { return entry(kind()).remediation; }
-  // The kind's wire name (its tag), "query_timeout".
-  std::string_view wire_name() const { return entry(kind()).wire_name; }
+      tessary::CompactionTypeMismatch>> {
+ public:
+  using NestedError::NestedError;
 
   // The display text: the kind's template with its fields in place (texts unchanged,
   // integers in decimal, the layout enumerations by their printed names).
   void append_text(std::string& out) const;
-  std::string to_text() const;
 
   // The details object: {"variant": tag} and, for a kind with a payload, "data" (the text
   // of `RedactionFailed`, else an object of the fields in wire order).
@@ -542,9 +521,6 @@ class TessaryError {
   static std::vector<std::string_view> all_codes();
 
   bool operator==(const TessaryError&) const = default;
-
- private:
-  Payload payload_;
 };
 
 }  // namespace tolm::error
