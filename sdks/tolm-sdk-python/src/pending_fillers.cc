@@ -54,7 +54,6 @@ Result<void> register_cards_classes(PyObject* module) { return no_members(module
 Result<void> register_state_classes(PyObject* module) { return no_members(module); }
 Result<void> register_providers_module(PyObject* module) { return no_members(module); }
 Result<void> register_cli_module(PyObject* module) { return no_members(module); }
-Result<void> register_client_classes(PyObject* module) { return no_members(module); }
 Result<void> register_tessary_module(PyObject* module) { return no_members(module); }
 Result<void> register_gateway_classes(PyObject* module) { return no_members(module); }
 Result<void> register_observe_functions(PyObject* module) { return no_members(module); }
