@@ -12,6 +12,13 @@
 #include "tolm/ops/operator_spec.h"
 #include "tolm/ops/trigger_spec.h"
 #include "tolm/source/source_spec.h"
+#include "tolm/agent/agent_spec.h"
+#include "tolm/service/artifact_spec.h"
+#include "tolm/service/experiment_spec.h"
+#include "tolm/service/mcp_audit_spec.h"
+#include "tolm/service/policy_spec.h"
+#include "tolm/service/service_spec.h"
+#include "tolm/verify/verifier_spec.h"
 
 namespace tolm::graph {
 namespace {
@@ -101,7 +108,168 @@ TEST(ModelSpecWalk, CardRefsOnly) {
                                                    "plain:card:team/Data/train@1.0.0"}));
 }
 
+const std::string kPath = "cards/x.yaml";
+
+// A binding with every slot filled: verifier card, runs_on sibling, on_failure card, inline
+// operator and path.
+verify::VerificationBinding full_binding(const CardRef& verifier, const CardRef& trigger,
+                                         const CardRef& op) {
+  verify::VerificationBinding b;
+  b.verifier = Ref(verifier);
+  b.runs_on = spec::InlineableRef<ops::TriggerSpec>(SiblingRef{trigger});
+  b.on_failure = {spec::InlineableRef<ops::OperatorSpec>(op),
+                  spec::InlineableRef<ops::OperatorSpec>(ops::OperatorSpec{}),
+                  spec::InlineableRef<ops::OperatorSpec>(kPath)};
+  return b;
+}
+
+const std::vector<std::string> kFullBindingSites = {
+    "plain:card:team/Verifier/check@1.0.0",
+    "inline:sibling:team/Trigger/nightly@1.0.0",
+    "inline:card:team/Operator/page@1.0.0",
+    "inline:inline",
+    "inline:path:cards/x.yaml",
+};
+
+TEST(AgentSpecWalk, PromptThenBindings) {
+  CardRef prompt = card(CardKind::Prompt, "prompt");
+  CardRef verifier = card(CardKind::Verifier, "check");
+  CardRef trigger = card(CardKind::Trigger, "nightly");
+  CardRef op = card(CardKind::Operator, "page");
+  agent::AgentSpec spec;
+  spec.prompt = spec::InlineableRef<prompt::Prompt>(SiblingRef{prompt});
+  spec.verified_by = {full_binding(verifier, trigger, op),
+                      verify::VerificationBinding{Ref(kPath), std::nullopt, {}}};
+  std::vector<std::string> expected = {"inline:sibling:team/Prompt/prompt@1.0.0"};
+  expected.insert(expected.end(), kFullBindingSites.begin(), kFullBindingSites.end());
+  expected.push_back("plain:path:cards/x.yaml");
+  EXPECT_EQ(sites(spec), expected);
+
+  // A path prompt and a sibling verifier.
+  agent::AgentSpec other;
+  other.prompt = spec::InlineableRef<prompt::Prompt>(kPath);
+  other.verified_by = {verify::VerificationBinding{Ref(SiblingRef{verifier}), std::nullopt, {}}};
+  EXPECT_EQ(collect_spec_path_refs(other), std::vector<std::string>{kPath});
+  EXPECT_EQ(collect_spec_sibling_refs(other), std::vector<CardRef>{verifier});
+  EXPECT_EQ(collect_spec_card_refs(other), std::vector<CardRef>{verifier});
+}
+
+verify::LlmJudgeTask judge_task(std::string id, spec::InlineableRef<agent::AgentSpec> judge) {
+  verify::LlmJudgeTask task;
+  task.id = verify::TaskId{std::move(id)};
+  task.judge_ref = std::move(judge);
+  return task;
+}
+
+TEST(VerifierSpecWalk, Implementations) {
+  CardRef baseline = card(CardKind::Data, "baseline");
+  CardRef dataset = card(CardKind::Data, "golden");
+  CardRef judge_a = card(CardKind::Agent, "judge-a");
+  CardRef judge_b = card(CardKind::Agent, "judge-b");
+  CardRef prompt = card(CardKind::Prompt, "judge-prompt");
+  CardRef verifier = card(CardKind::Verifier, "check");
+
+  verify::DriftSpec distribution;
+  verify::DistributionSignal signal;
+  signal.baseline_ref = Ref(SiblingRef{baseline});
+  distribution.signal = signal;
+  verify::DriftSpec metric;
+  metric.signal = verify::MetricSignal{"latency"};
+
+  agent::AgentSpec inline_judge;
+  inline_judge.prompt = spec::InlineableRef<prompt::Prompt>(prompt);
+  inline_judge.verified_by = {verify::VerificationBinding{Ref(verifier), std::nullopt, {}}};
+
+  verify::EvalSpec eval;
+  eval.dataset = Ref(dataset);
+  // Inserted b before a; visited a before b. The assertion task has no site.
+  eval.tasks.emplace("b", verify::EvalTask(judge_task("b", spec::InlineableRef<agent::AgentSpec>(judge_b))));
+  eval.tasks.emplace("a", verify::EvalTask(judge_task("a", spec::InlineableRef<agent::AgentSpec>(judge_a))));
+  eval.tasks.emplace("c", verify::EvalTask(verify::AssertionTask{}));
+  eval.tasks.emplace("d", verify::EvalTask(judge_task("d", spec::InlineableRef<agent::AgentSpec>(inline_judge))));
+
+  struct Row {
+    const char* name;
+    verify::VerifierImplementation impl;
+    std::vector<std::string> sites;
+  };
+  const std::vector<Row> rows = {
+      {"drift distribution", distribution, {"plain:sibling:team/Data/baseline@1.0.0"}},
+      {"drift metric", metric, {}},
+      {"eval",
+       eval,
+       {"plain:card:team/Data/golden@1.0.0", "inline:card:team/Agent/judge-a@1.0.0",
+        "inline:card:team/Agent/judge-b@1.0.0", "inline:inline",
+        "inline:card:team/Prompt/judge-prompt@1.0.0", "plain:card:team/Verifier/check@1.0.0"}},
+      {"eval without dataset or tasks", verify::EvalSpec{}, {}},
+      {"single judge task, inline",
+       verify::VerifierTask(judge_task("t", spec::InlineableRef<agent::AgentSpec>(inline_judge))),
+       {"inline:inline", "inline:card:team/Prompt/judge-prompt@1.0.0",
+        "plain:card:team/Verifier/check@1.0.0"}},
+      {"single assertion task", verify::VerifierTask(verify::AssertionTask{}), {}},
+  };
+  for (const auto& row : rows) {
+    verify::VerifierSpec spec;
+    spec.implementation = row.impl;
+    EXPECT_EQ(sites(spec), row.sites) << row.name;
+  }
+}
+
+service::ServiceComponent component(std::string alias, Ref ref,
+                                    std::vector<verify::VerificationBinding> bindings = {}) {
+  service::ServiceComponent c;
+  c.alias = std::move(alias);
+  c.ref = std::move(ref);
+  c.verified_by = std::move(bindings);
+  return c;
+}
+
+TEST(ServiceSpecWalk, ComponentsThenOwnBindings) {
+  CardRef agent = card(CardKind::Agent, "agent");
+  CardRef verifier = card(CardKind::Verifier, "check");
+  CardRef trigger = card(CardKind::Trigger, "nightly");
+  CardRef op = card(CardKind::Operator, "page");
+  CardRef own = card(CardKind::Verifier, "own");
+  service::ServiceSpec spec;
+  spec.components = {component("api", Ref(agent), {full_binding(verifier, trigger, op)}),
+                     component("files", Ref(kPath))};
+  spec.verified_by = {verify::VerificationBinding{Ref(SiblingRef{own}), std::nullopt, {}}};
+  std::vector<std::string> expected = {"plain:card:team/Agent/agent@1.0.0"};
+  expected.insert(expected.end(), kFullBindingSites.begin(), kFullBindingSites.end());
+  expected.push_back("plain:path:cards/x.yaml");
+  expected.push_back("plain:sibling:team/Verifier/own@1.0.0");
+  EXPECT_EQ(sites(spec), expected);
+}
+
+TEST(SpecWalks, ListBodies) {
+  CardRef a = card(CardKind::Model, "aaa");
+  CardRef b = card(CardKind::Policy, "bbb");
+  CardRef c = card(CardKind::Data, "ccc");
+
+  service::ExperimentSpec experiment;
+  experiment.card_refs = {Ref(a)};
+  experiment.target_refs = {Ref(SiblingRef{b}), Ref(kPath)};
+  EXPECT_EQ(sites(experiment), (std::vector<std::string>{"plain:sibling:team/Policy/bbb@1.0.0",
+                                                         "plain:path:cards/x.yaml",
+                                                         "plain:card:team/Model/aaa@1.0.0"}));
+  service::McpSpec mcp;
+  mcp.tool_refs = {Ref(a), Ref(a)};
+  EXPECT_EQ(collect_spec_card_refs(mcp), (std::vector<CardRef>{a, a}));
+
+  service::AuditSpec audit;
+  audit.evidence_refs = {Ref(c)};
+  audit.policy_refs = {Ref(b)};
+  audit.subject_refs = {Ref(a)};
+  EXPECT_EQ(collect_spec_card_refs(audit), (std::vector<CardRef>{a, b, c}));
+
+  service::ArtifactSpec artifact;
+  EXPECT_TRUE(sites(artifact).empty());
+  artifact.schema_ref = Ref(SiblingRef{c});
+  EXPECT_EQ(collect_spec_sibling_refs(artifact), std::vector<CardRef>{c});
+}
+
 TEST(SpecWalks, BodiesWithoutReferences) {
+  EXPECT_TRUE(sites(service::PolicySpec{}).empty());
   EXPECT_TRUE(sites(ops::TriggerSpec{}).empty());
   EXPECT_TRUE(sites(ops::OperatorSpec{}).empty());
   EXPECT_TRUE(sites(source::SourceSpec{}).empty());
@@ -139,6 +307,39 @@ TEST(ProjectRelationships, SortedByTextDuplicatesDropped) {
                              }));
   EXPECT_TRUE(r.inbound.empty());
   EXPECT_TRUE(r.inbound_refs.empty());
+}
+
+TEST(ProjectRelationships, ServiceComponentAliases) {
+  CardRef agent = card(CardKind::Agent, "agent");
+  CardRef agent_uid = card(CardKind::Agent, "agent", "team", "1.0.0", testing::kUidA);
+  CardRef prompt = card(CardKind::Prompt, "prompt");
+  CardRef verifier = card(CardKind::Verifier, "check");
+  service::ServiceSpec spec;
+  // Two components share the agent (one by sibling form); the agent is also a binding's
+  // verifier elsewhere; a path component and a component naming another uid.
+  spec.components = {
+      component("api", Ref(agent)),
+      component("files", Ref(kPath)),
+      component("mcp", Ref(SiblingRef{agent})),
+      component("pinned", Ref(agent_uid),
+                {verify::VerificationBinding{Ref(verifier), std::nullopt, {}}}),
+  };
+  spec.verified_by = {verify::VerificationBinding{Ref(agent), std::nullopt, {}},
+                      verify::VerificationBinding{Ref(prompt), std::nullopt, {}}};
+  card::Relationships r = project_relationships(spec);
+  EXPECT_EQ(r.outbound, (std::vector<std::string>{
+                            "team/Agent/agent@1.0.0",
+                            "team/Agent/agent@1.0.0#" + testing::kUidA,
+                            "team/Prompt/prompt@1.0.0",
+                            "team/Verifier/check@1.0.0",
+                        }));
+  EXPECT_EQ(r.outbound_refs, (std::vector<card::CardRelationship>{
+                                 {agent, "api"},
+                                 {agent, "mcp"},
+                                 {agent_uid, "pinned"},
+                                 {prompt, std::nullopt},
+                                 {verifier, std::nullopt},
+                             }));
 }
 
 TEST(ProjectReferences, ComponentAliases) {

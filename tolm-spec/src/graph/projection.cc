@@ -4,6 +4,8 @@
 #include <map>
 #include <utility>
 
+#include "tolm/service/service_spec.h"
+
 namespace tolm::graph {
 
 card::Relationships project_references(std::vector<spec::CardRef> refs,
@@ -42,6 +44,16 @@ card::Relationships project_references(std::vector<spec::CardRef> refs,
     for (const std::string* alias : it->second) out.outbound_refs.push_back({entry.ref, *alias});
   }
   return out;
+}
+
+card::Relationships project_relationships(const service::ServiceSpec& spec) {
+  std::vector<ComponentAlias> aliases;
+  for (const service::ServiceComponent& component : spec.components) {
+    const spec::CardRef* ref = component.ref.card();
+    if (!ref && component.ref.sibling()) ref = &component.ref.sibling()->sibling;
+    if (ref) aliases.push_back({ref, &component.alias});
+  }
+  return project_references(collect_spec_card_refs(spec), aliases);
 }
 
 }  // namespace tolm::graph

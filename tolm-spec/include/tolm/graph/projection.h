@@ -31,9 +31,13 @@ struct ComponentAlias {
 card::Relationships project_references(std::vector<spec::CardRef> refs,
                                        const std::vector<ComponentAlias>& aliases);
 
+// The projection of any spec body with a walk.
 template <WalkableSpec Spec>
 card::Relationships project_relationships(const Spec& spec) {
   return project_references(collect_spec_card_refs(spec), {});
 }
+
+// A Service's projection, with the aliases of its components.
+card::Relationships project_relationships(const service::ServiceSpec& spec);
 
 }  // namespace tolm::graph

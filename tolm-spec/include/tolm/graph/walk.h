@@ -6,11 +6,25 @@
 //
 // One overload of visit_spec_references per spec body type; each visits its sites in the
 // body's order, lists from first to last:
-//   DataSpec   each card_refs entry; then each split whose strategy is Materialized, in
-//              ascending byte order of split name; then the manifest_ref of a Text or
-//              Image interface, when present
-//   ModelSpec  each card_refs entry
-//   TriggerSpec, OperatorSpec, SourceSpec   no site
+//   DataSpec        each card_refs entry; then each split whose strategy is Materialized,
+//                   in ascending byte order of split name; then the manifest_ref of a Text
+//                   or Image interface, when present
+//   ModelSpec       each card_refs entry
+//   ExperimentSpec  each target_refs entry, then each card_refs entry
+//   AgentSpec       the agent step: its prompt*, then the binding step over verified_by
+//   VerifierSpec    drift with a Distribution signal: its baseline_ref; eval: its dataset
+//                   when present, then in ascending byte order of task id each LLM-judge
+//                   task's judge_ref*; task: an LLM-judge task's judge_ref*. An inline
+//                   judge agent is walked by the agent step right after its judge_ref site
+//   ServiceSpec     per component its ref, then the binding step over its verified_by;
+//                   then the binding step over the Service's own verified_by
+//   McpSpec         each tool_refs entry
+//   AuditSpec       each subject_refs, then policy_refs, then evidence_refs entry
+//   ArtifactSpec    its schema_ref, when present
+//   Prompt, PolicySpec, TriggerSpec, OperatorSpec, SourceSpec   no site
+// The binding step visits per binding its verifier, its runs_on* when present and each
+// on_failure* entry. Sites marked * are inlineable slots; every other site is plain. No
+// other inline value is entered, so the walk goes at most one inline agent deep.
 // The collectors keep walk order and duplicates.
 //
 // The walks never fail, never change the spec and do not recurse into untrusted depth.
@@ -38,6 +52,23 @@ struct OperatorSpec;
 namespace tolm::source {
 struct SourceSpec;
 }
+namespace tolm::agent {
+struct AgentSpec;
+}
+namespace tolm::verify {
+struct VerifierSpec;
+}
+namespace tolm::prompt {
+class Prompt;
+}
+namespace tolm::service {
+struct ServiceSpec;
+struct ExperimentSpec;
+struct PolicySpec;
+struct McpSpec;
+struct AuditSpec;
+struct ArtifactSpec;
+}  // namespace tolm::service
 
 namespace tolm::graph {
 
@@ -60,6 +91,15 @@ using SpecReferenceVisitor = std::function<void(const SpecReferenceSite&)>;
 
 void visit_spec_references(const card::data::DataSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const card::model::ModelSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const service::ExperimentSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const prompt::Prompt& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const agent::AgentSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const verify::VerifierSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const service::ServiceSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const service::PolicySpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const service::McpSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const service::AuditSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const service::ArtifactSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const ops::TriggerSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const ops::OperatorSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const source::SourceSpec& spec, const SpecReferenceVisitor& visit);

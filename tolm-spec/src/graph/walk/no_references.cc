@@ -3,6 +3,8 @@
 
 namespace tolm::graph {
 
+void visit_spec_references(const prompt::Prompt&, const SpecReferenceVisitor&) {}
+void visit_spec_references(const service::PolicySpec&, const SpecReferenceVisitor&) {}
 void visit_spec_references(const ops::TriggerSpec&, const SpecReferenceVisitor&) {}
 void visit_spec_references(const ops::OperatorSpec&, const SpecReferenceVisitor&) {}
 void visit_spec_references(const source::SourceSpec&, const SpecReferenceVisitor&) {}
