@@ -82,7 +82,8 @@ using SiblingRefsOfSpec = std::function<std::expected<std::vector<spec::CardRef>
 // without a space) or EmptySubmissionSet (a version that is not exact), which prepared
 // submissions never give; DuplicateIdentity (the earlier identity, then the later one);
 // InvalidSpec with the SpecDecodeError text (a spec that does not decode; every spec is
-// decoded, in submission order).
+// decoded, in submission order). `sibling_refs_of_spec` must not be empty; it is called
+// once per submission, in submission order, after the identity checks have passed.
 std::expected<SubmissionGraph, GraphError> build_submission_graph(
     const std::vector<GraphSubmission>& submissions, const SiblingRefsOfSpec& sibling_refs_of_spec);
 
