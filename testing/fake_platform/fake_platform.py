@@ -1,6 +1,8 @@
 #!/usr/bin/python3
 """A fake platform server for tests: scripted answers, recorded requests, and the bad
 peers that transport tests need. Standard library only; listens on 127.0.0.1 only.
+The project's one fake platform: fake_platform.h beside it is its GoogleTest driver, and
+Python tests start it the same way.
 
 Start it as a subprocess. It prints one JSON line on standard output when ready:
 
@@ -19,16 +21,22 @@ on SIGTERM, or after --max-seconds.
 Control endpoints (never recorded):
   POST /__fake/script  {"method": "GET" or "*", "path": "/v1/x",
                         "responses": [{"status": 503, "headers": [["k", "v"]], "body": "...",
-                                       "action": "normal"}, ...]}
-      Queues answers for requests with that method and path (the query is ignored when
-      matching). Answers are used in order; the last one repeats. "action" is one of
+                                       "action": "normal"}, ...],
+                        "repeat_last": true}
+      Replaces the answers for requests with that method and path (the query is ignored
+      when matching; a script for the exact method wins over one for "*"). Answers are
+      used in order; once they are used up the last one repeats when "repeat_last" is
+      true (the default), else the request is answered 599 "script exhausted". Bodies are
+      sent as latin-1, so each code point below 256 is one byte. "action" is one of
         normal        answer as given;
         stall         read the request and never answer;
         stall_body    send the head (Content-Length promising more) and part of the body,
                       then go silent;
         close         close the connection without answering.
-  GET  /__fake/requests -> {"requests": [{"method", "target", "headers": [[k, v], ...],
-                                          "body": text (latin-1)}]}
+  GET  /__fake/requests -> {"requests": [{"method", "target", "path", "query",
+                                          "headers": [[k, v], ...], "body"}]}
+      In arrival order. "target" is the request target as sent, "path" and "query" its
+      two parts; header values and the body are latin-1 text (one code point a byte).
   POST /__fake/reset    forget scripts and recorded requests.
 A request without a script is answered 404 with a problem document.
 
@@ -79,7 +87,7 @@ def make_ca(directory):
 class State:
     def __init__(self):
         self.lock = threading.Lock()
-        self.scripts = {}  # (method, path) -> [answers]
+        self.scripts = {}  # (method, path) -> {"answers": [...], "next": int, "repeat_last": bool}
         self.requests = []
         self.stopping = threading.Event()
 
@@ -88,12 +96,25 @@ class State:
             self.scripts.clear()
             self.requests.clear()
 
+    def set_script(self, method, path, answers, repeat_last):
+        with self.lock:
+            self.scripts[(method, path)] = {"answers": list(answers), "next": 0,
+                                            "repeat_last": repeat_last}
+
     def next_answer(self, method, path):
         with self.lock:
             for key in ((method, path), ("*", path)):
-                answers = self.scripts.get(key)
-                if answers:
-                    return answers.pop(0) if len(answers) > 1 else answers[0]
+                script = self.scripts.get(key)
+                if script is None or not script["answers"]:
+                    continue
+                answers = script["answers"]
+                i = script["next"]
+                if i < len(answers):
+                    script["next"] = i + 1
+                    return answers[i]
+                if script["repeat_last"]:
+                    return answers[-1]
+                return {"status": 599, "body": "script exhausted"}
         return None
 
 
@@ -122,13 +143,15 @@ def make_handler(state):
         def handle_any(self):
             length = int(self.headers.get("Content-Length") or 0)
             body = self.rfile.read(length) if length else b""
-            path = self.path.split("?", 1)[0]
+            path, _, query = self.path.partition("?")
             if path.startswith("/__fake/"):
                 return self.control(path, body)
             with state.lock:
                 state.requests.append({
                     "method": self.command,
                     "target": self.path,
+                    "path": path,
+                    "query": query,
                     "headers": [[k, v] for k, v in self.headers.items()],
                     "body": body.decode("latin-1"),
                 })
@@ -152,7 +175,7 @@ def make_handler(state):
                 self.close_connection = True
                 return
             body = answer.get("body", "").encode("latin-1")
-            self.send_response_only(answer.get("status", 200))
+            self.send_response_only(int(answer.get("status", 200)))
             names = set()
             for name, value in answer.get("headers", []):
                 self.send_header(name, value)
@@ -174,9 +197,8 @@ def make_handler(state):
         def control(self, path, body):
             if path == "/__fake/script":
                 script = json.loads(body or b"{}")
-                key = (script.get("method", "*"), script["path"])
-                with state.lock:
-                    state.scripts[key] = list(script.get("responses", []))
+                state.set_script(script.get("method", "*"), script["path"],
+                                 script.get("responses", []), script.get("repeat_last", True))
                 return self.reply_json(200, {"ok": True})
             if path == "/__fake/requests":
                 with state.lock:

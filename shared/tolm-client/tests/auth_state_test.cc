@@ -7,7 +7,7 @@
 #include <atomic>
 #include <thread>
 
-#include "support/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "tolm/client/credentials_file.h"
@@ -16,10 +16,10 @@
 namespace tolm::client {
 namespace {
 
-using testing::FakePlatform;
-using testing::json_reply;
+using testing_support::FakePlatform;
+using testing_support::json_reply;
 using testing::ManualClock;
-using testing::parse_form;
+using testing_support::parse_form;
 using testing::TempDir;
 
 std::string token_body(std::string_view token, std::uint64_t expires_in) {
@@ -48,7 +48,7 @@ class AuthStateTest : public ::testing::Test {
   ClientConfig config(TokenCacheKind cache = TokenCacheKind::InMemory,
                       std::map<std::string, std::string, std::less<>> vars = {}) {
     ClientConfig c;
-    c.http_config.base_url = server.origin();
+    c.http_config.base_url = server.http_url();
     c.http_config.timeout_ms = 10000;
     c.token_cache = cache;
     c.env = EnvSource::from_map(std::move(vars));

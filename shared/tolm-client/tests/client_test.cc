@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "tolm/client/credentials_file.h"
@@ -12,8 +12,8 @@
 namespace tolm::client {
 namespace {
 
-using testing::FakePlatform;
-using testing::json_reply;
+using testing_support::FakePlatform;
+using testing_support::json_reply;
 using testing::ManualClock;
 using testing::TempDir;
 using testing::write_file;
@@ -167,15 +167,15 @@ TEST_F(ClientTest, BuildsWithoutARequestAndConnectsOnce) {
   server.script("POST", "/auth/token",
                 {json_reply(R"({"access_token":"tok","token_type":"Bearer","expires_in":3600})")});
   auto client = client_from_environment(
-      EnvSource::from_map({{"TOLM_SERVER_URL", server.origin() + "/api/"}, {"TOLM_API_KEY", "tolm_sk_k"}}));
+      EnvSource::from_map({{"TOLM_SERVER_URL", server.http_url() + "/api/"}, {"TOLM_API_KEY", "tolm_sk_k"}}));
   ASSERT_TRUE(client.has_value()) << client.error().display();
   EXPECT_TRUE(server.requests().empty());
-  EXPECT_EQ(client->transport->origin, server.origin());
+  EXPECT_EQ(client->transport->origin, server.http_url());
   EXPECT_EQ(client->transport->timeout, std::chrono::milliseconds(30000));
   EXPECT_EQ(client->grpc.url, "http://127.0.0.1:5005");
   EXPECT_EQ(client->transport->auth, client->auth);
   auto ctx = client->transport->context();
-  EXPECT_EQ(ctx.origin, server.origin());
+  EXPECT_EQ(ctx.origin, server.http_url());
   EXPECT_EQ(ctx.auth.get(), client->auth.get());
 
   auto ready = run(ensure_client_authenticated(*client));
@@ -199,7 +199,7 @@ TEST_F(ClientTest, FailuresAsStructuredErrors) {
   EXPECT_TRUE(bad_config.error().reason().starts_with("failed to parse ")) << bad_config.error().reason();
 
   server.script("POST", "/auth/token", {json_reply(R"({"error":"invalid_client"})", 401)});
-  auto client = client_from_arguments(EnvSource::from_map({}), server.origin(), std::nullopt, Secret("tolm_sk_bad"));
+  auto client = client_from_arguments(EnvSource::from_map({}), server.http_url(), std::nullopt, Secret("tolm_sk_bad"));
   ASSERT_TRUE(client.has_value()) << client.error().display();
   auto primed = run(prime_access_token(*client));
   ASSERT_FALSE(primed.has_value());
@@ -210,9 +210,9 @@ TEST_F(ClientTest, ClientFromArgumentsUsesTheGivenValues) {
   testing::make_dir(tmp / "conf", 0700);
   write_file(tmp / "conf/config.toml", "[client]\nhttp_url = \"https://file.example\"\n", 0600);
   auto env = EnvSource::from_map({{"TOLM_CONFIG_HOME", tmp / "conf"}});
-  auto client = client_from_arguments(env, server.origin() + "//", "unix:/run/grpc.sock", Secret("direct"));
+  auto client = client_from_arguments(env, server.http_url() + "//", "unix:/run/grpc.sock", Secret("direct"));
   ASSERT_TRUE(client.has_value()) << client.error().display();
-  EXPECT_EQ(client->transport->origin, server.origin());
+  EXPECT_EQ(client->transport->origin, server.http_url());
   EXPECT_EQ(client->grpc.url, "unix:/run/grpc.sock");
   EXPECT_TRUE(std::holds_alternative<credential::AccessToken>(client->auth->credential()));
   EXPECT_EQ(run(prime_access_token(*client))->view(), "direct");
@@ -224,7 +224,7 @@ TEST_F(ClientTest, OnBehalfOfClient) {
                 {json_reply(R"({"access_token":"actor","token_type":"Bearer","expires_in":3600})"),
                  json_reply(R"({"access_token":"delegated","token_type":"Bearer","expires_in":3600})"),
                  json_reply(R"({"error":"invalid_target"})", 400)});
-  auto client = client_from_environment(EnvSource::from_map({{"TOLM_SERVER_URL", server.origin()}, {"TOLM_API_KEY", "k"}}));
+  auto client = client_from_environment(EnvSource::from_map({{"TOLM_SERVER_URL", server.http_url()}, {"TOLM_API_KEY", "k"}}));
   ASSERT_TRUE(client.has_value());
   auto derived = run(derive_on_behalf_of_client(*client, Secret("subject"), TokenAudience::Tolm));
   ASSERT_TRUE(derived.has_value()) << derived.error().to_text();
@@ -243,13 +243,13 @@ TEST_F(ClientTest, SavedLoginClientRenewsThroughTheChain) {
   ManualClock clock;
   std::string dir = tmp / "conf";
   testing::make_dir(dir, 0700);
-  const std::string file = "# kept\n" + saved(server.origin(), "t1");  // expires 2030-01-01T00:00:00Z
+  const std::string file = "# kept\n" + saved(server.http_url(), "t1");  // expires 2030-01-01T00:00:00Z
   write_file(dir + "/credentials.toml", file, 0600);
   server.script("POST", "/auth/token",
                 {json_reply(R"({"access_token":"renewed","token_type":"Bearer","expires_in":600,"refresh_token":"r2"})")});
   auto global = load_global_config(EnvSource::from_map({{"TOLM_CONFIG_HOME", dir}}));
   ClientConfig cfg = client_settings_from_env(EnvSource::from_map({{"TOLM_CONFIG_HOME", dir}}), *global,
-                                              server.origin(), std::nullopt);
+                                              server.http_url(), std::nullopt);
   cfg.clock = clock.clock();  // 2030-01-01T00:00:00Z: the saved token is stale
   auto client = build_client(std::move(cfg));
   ASSERT_TRUE(client.has_value()) << client.error().display();
@@ -266,7 +266,7 @@ TEST_F(ClientTest, ConnectFromTheProcessEnvironment) {
   server.script("POST", "/auth/token",
                 {json_reply(R"({"access_token":"env-tok","token_type":"Bearer","expires_in":3600})")});
   const char* names[] = {"TOLM_CONFIG_HOME", "TOLM_SERVER_URL", "TOLM_API_KEY"};
-  std::string values[] = {tmp / "none", server.origin(), "tolm_sk_env"};
+  std::string values[] = {tmp / "none", server.http_url(), "tolm_sk_env"};
   for (int i = 0; i < 3; ++i) setenv(names[i], values[i].c_str(), 1);
   auto client = run(connect_from_environment());
   for (const char* n : names) unsetenv(n);

@@ -3,9 +3,9 @@
 
 #include <curl/curl.h>
 
-#include "support/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 
-namespace tolm::client::testing {
+namespace testing_support {
 namespace {
 
 struct Answer {
@@ -38,13 +38,13 @@ TEST(FakePlatform, ScriptsRepliesInOrderAndRecords) {
   FakePlatform server;
   ASSERT_TRUE(server.ok()) << server.failure();
   ASSERT_TRUE(server.script("POST", "/auth/token", {json_reply("{\"n\":1}", 503), json_reply("{\"n\":2}")}));
-  auto a = post(server.origin() + "/auth/token", "a=1");
-  auto b = post(server.origin() + "/auth/token", "a=2");
-  auto c = post(server.origin() + "/auth/token", "a=3");  // the last reply repeats
+  auto a = post(server.http_url() + "/auth/token", "a=1");
+  auto b = post(server.http_url() + "/auth/token", "a=2");
+  auto c = post(server.http_url() + "/auth/token", "a=3");  // the last reply repeats
   EXPECT_EQ(a.status, 503);
   EXPECT_EQ(b.body, "{\"n\":2}");
   EXPECT_EQ(c.status, 200);
-  auto unscripted = post(server.origin() + "/auth/device_authorization", "x");
+  auto unscripted = post(server.http_url() + "/auth/device_authorization", "x");
   EXPECT_EQ(unscripted.status, 404);
 
   auto seen = server.requests("/auth/token");
@@ -61,12 +61,27 @@ TEST(FakePlatform, ExhaustedScriptAndClosedConnection) {
   FakePlatform server;
   ASSERT_TRUE(server.ok()) << server.failure();
   ASSERT_TRUE(server.script("POST", "/x", {json_reply("{}")}, /*repeat_last=*/false));
-  EXPECT_EQ(post(server.origin() + "/x", "").status, 200);
-  EXPECT_EQ(post(server.origin() + "/x", "").status, 599);
+  EXPECT_EQ(post(server.http_url() + "/x", "").status, 200);
+  EXPECT_EQ(post(server.http_url() + "/x", "").status, 599);
   Reply close;
-  close.close = true;
+  close.action = Action::close;
   ASSERT_TRUE(server.script("POST", "/y", {close}));
-  EXPECT_NE(post(server.origin() + "/y", "").rc, CURLE_OK);
+  EXPECT_NE(post(server.http_url() + "/y", "").rc, CURLE_OK);
+}
+
+TEST(FakePlatform, RecordsQueryAndBytesAsSent) {
+  FakePlatform server;
+  ASSERT_TRUE(server.ok()) << server.failure();
+  ASSERT_TRUE(server.script("POST", "/b", {Reply{201, {{"X-Tag", "t"}}, std::string("\xE9\x00z", 3)}}));
+  auto a = post(server.http_url() + "/b?k=v", "\xC3\xA9");
+  EXPECT_EQ(a.status, 201);
+  EXPECT_EQ(a.body, std::string("\xE9\x00z", 3));
+  auto seen = server.requests("/b");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].target, "/b?k=v");
+  EXPECT_EQ(seen[0].query, "k=v");
+  EXPECT_EQ(seen[0].body, "\xC3\xA9");
+  EXPECT_NE(server.requests_json().find("\"target\": \"/b?k=v\""), std::string::npos);
 }
 
 TEST(FakePlatform, FormDecoding) {
@@ -78,4 +93,4 @@ TEST(FakePlatform, FormDecoding) {
 }
 
 }  // namespace
-}  // namespace tolm::client::testing
+}  // namespace testing_support

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client {
@@ -10,9 +10,9 @@ namespace {
 
 using codec::Object;
 using codec::Value;
-using testing::FakePlatform;
-using testing::json_reply;
-using testing::parse_form;
+using testing_support::FakePlatform;
+using testing_support::json_reply;
+using testing_support::parse_form;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
 TEST(TokenRequestForm, PairsInOrderAndEncoded) {
@@ -189,7 +189,7 @@ class TokenRequestTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(server.ok()) << server.failure();
-    auto a = build_auth_client(server.origin() + "/some/path", 10000);
+    auto a = build_auth_client(server.http_url() + "/some/path", 10000);
     ASSERT_TRUE(a.has_value()) << a.error().display();
     auth = *a;
   }
@@ -222,18 +222,18 @@ TEST_F(TokenRequestTest, PostsTheFormAndReadsTheAnswer) {
 
 TEST_F(TokenRequestTest, FailureAnswers) {
   struct Case {
-    testing::Reply reply;
+    testing_support::Reply reply;
     std::string expect;  // a TolmError code, or the start of a client error's display
   };
-  testing::Reply redirect{302, {{"Location", server.origin() + "/elsewhere"}}, R"({"error":"invalid_request"})"};
+  testing_support::Reply redirect{302, {{"Location", server.http_url() + "/elsewhere"}}, R"({"error":"invalid_request"})"};
   const Case cases[] = {
       {json_reply(R"({"error":"invalid_grant","access_token":"x","token_type":"Bearer","expires_in":1})", 400),
        "TOLM_AUTH_401_INVALID_TOKEN"},
-      {testing::Reply{204, {}, ""}, "transport unavailable (http): the auth response does not decode: EOF while parsing"},
+      {testing_support::Reply{204, {}, ""}, "transport unavailable (http): the auth response does not decode: EOF while parsing"},
       {json_reply(R"({"access_token":"x","token_type":"mac","expires_in":1})"),
        "transport unavailable (http): the auth response does not decode: unknown variant `mac`"},
       {redirect, "TOLM_SPEC_400_VALIDATION"},
-      {testing::Reply{500, {}, "<html>oops</html>"}, "transport unavailable (http): the auth response does not decode: "},
+      {testing_support::Reply{500, {}, "<html>oops</html>"}, "transport unavailable (http): the auth response does not decode: "},
   };
   for (const auto& c : cases) {
     server.script("POST", "/auth/token", {c.reply});
@@ -264,8 +264,8 @@ TEST_F(TokenRequestTest, DeviceAuthorizationEndpoint) {
 }
 
 TEST_F(TokenRequestTest, TransportFailureAndAsyncForm) {
-  testing::Reply close;
-  close.close = true;
+  testing_support::Reply close;
+  close.action = testing_support::Action::close;
   server.script("POST", "/auth/token", {close});
   auto res = request_token_blocking(*auth, kTokenPath, DeviceCode{Secret("d")});
   ASSERT_FALSE(res.has_value());

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "support/fake_platform.h"
+#include "fake_platform/fake_platform.h"
 #include "support/manual_clock.h"
 #include "support/temp_dir.h"
 #include "tolm/runtime/runtime.h"
@@ -10,10 +10,10 @@
 namespace tolm::client {
 namespace {
 
-using testing::FakePlatform;
-using testing::json_reply;
+using testing_support::FakePlatform;
+using testing_support::json_reply;
 using testing::ManualClock;
-using testing::parse_form;
+using testing_support::parse_form;
 using testing::read_file;
 using testing::TempDir;
 using testing::write_file;
@@ -90,13 +90,13 @@ class SavedLoginTest : public ::testing::Test {
     dir = tmp / "conf";
     testing::make_dir(dir, 0700);
     store = StoreFile{dir, "credentials.toml"};
-    auto a = build_auth_client(server.origin(), 10000);
+    auto a = build_auth_client(server.http_url(), 10000);
     ASSERT_TRUE(a.has_value());
     auth = *a;
   }
 
   SavedLoginRenewer renewer(std::string tenant = "t1") {
-    return SavedLoginRenewer(store, server.origin(), std::move(tenant), auth, clock.clock());
+    return SavedLoginRenewer(store, server.http_url(), std::move(tenant), auth, clock.clock());
   }
 
   std::string expiry(std::int64_t seconds_from_now) { return format_login_expiry(clock.in(seconds_from_now)); }
@@ -110,9 +110,9 @@ class SavedLoginTest : public ::testing::Test {
 };
 
 TEST_F(SavedLoginTest, FreshTokenIsReturnedWithoutARequest) {
-  write_file(store.path(), login_section(server.origin(), "t1", "saved", expiry(61), "rt"), 0600);
+  write_file(store.path(), login_section(server.http_url(), "t1", "saved", expiry(61), "rt"), 0600);
   auto r = renewer();
-  EXPECT_EQ(r.renewer_id(), "saved-login:" + server.origin() + ":t1");
+  EXPECT_EQ(r.renewer_id(), "saved-login:" + server.http_url() + ":t1");
   auto token = r.renew();  // no refresh needed: runs on any thread
   ASSERT_TRUE(token.has_value()) << token.error().display();
   EXPECT_EQ(token->token.view(), "saved");
@@ -126,13 +126,13 @@ TEST_F(SavedLoginTest, StaleTokenIsRefreshedAndWrittenBack) {
       "[default]\n"
       "api_key = \"tolm_sk_k\" # kept\n"
       "\n" +
-      login_section(server.origin(), "t1", "old", expiry(60), "rt-old") + "\n" +
-      login_section(server.origin(), "t1", "dup", expiry(60), "rt-dup") + "\n" +
+      login_section(server.http_url(), "t1", "old", expiry(60), "rt-old") + "\n" +
+      login_section(server.http_url(), "t1", "dup", expiry(60), "rt-dup") + "\n" +
       "[other]\n"
       "x = 1 # also kept\n";
   write_file(store.path(), before, 0600);
   server.script("POST", "/auth/token",
-                {testing::Reply{200,
+                {testing_support::Reply{200,
                                 {{"Content-Type", "Application/JSON; charset=utf-8"}},
                                 R"({"access_token":"new","token_type":"bearer","expires_in":3600,"refresh_token":"rt-new"})"}});
   auto r = renewer();
@@ -153,8 +153,8 @@ TEST_F(SavedLoginTest, StaleTokenIsRefreshedAndWrittenBack) {
       "[default]\n"
       "api_key = \"tolm_sk_k\" # kept\n"
       "\n" +
-      login_section(server.origin(), "t1", "new", expiry(3600), "rt-new") + "\n" +
-      login_section(server.origin(), "t1", "dup", expiry(60), "rt-dup") + "\n" +
+      login_section(server.http_url(), "t1", "new", expiry(3600), "rt-new") + "\n" +
+      login_section(server.http_url(), "t1", "dup", expiry(60), "rt-dup") + "\n" +
       "[other]\n"
       "x = 1 # also kept\n";
   EXPECT_EQ(read_file(store.path()), after);
@@ -168,7 +168,7 @@ TEST_F(SavedLoginTest, StaleTokenIsRefreshedAndWrittenBack) {
 }
 
 TEST_F(SavedLoginTest, RefreshWithoutLifetimeExpiresNow) {
-  write_file(store.path(), login_section(server.origin(), "t1", "old", expiry(10), "rt"), 0600);
+  write_file(store.path(), login_section(server.http_url(), "t1", "old", expiry(10), "rt"), 0600);
   server.script("POST", "/auth/token",
                 {json_reply(R"({"access_token":"n","token_type":"Bearer","refresh_token":"r2"})")});
   auto r = renewer();
@@ -180,7 +180,7 @@ TEST_F(SavedLoginTest, RefreshWithoutLifetimeExpiresNow) {
 
 TEST_F(SavedLoginTest, RefusalsAndFailures) {
   struct Case {
-    testing::Reply reply;
+    testing_support::Reply reply;
     std::string display;
   };
   const std::string refused = "saved user login cannot be used (refresh_refused): ";
@@ -191,13 +191,13 @@ TEST_F(SavedLoginTest, RefusalsAndFailures) {
        refused + "the server refused to renew the saved login (TOLM_SPEC_502_UPSTREAM_FAILURE); run `tolm auth login`"},
       {json_reply(R"({"access_token":"n","token_type":"Bearer","expires_in":5})"),
        refused + "the server renewed the saved login without a refresh token"},
-      {testing::Reply{200, {{"Content-Type", "text/html"}}, "<html>"},
+      {testing_support::Reply{200, {{"Content-Type", "text/html"}}, "<html>"},
        "transport unavailable (http): unexpected response Content-Type: \"text/html\", should be `application/json`"},
-      {testing::Reply{200, {}, ""}, "transport unavailable (http): server returned empty response body"},
-      {testing::Reply{400, {}, ""}, "transport unavailable (http): server returned empty error response"},
-      {testing::Reply{502, {}, "bad gateway"}, "transport unavailable (http): the auth response does not decode: "},
+      {testing_support::Reply{200, {}, ""}, "transport unavailable (http): server returned empty response body"},
+      {testing_support::Reply{400, {}, ""}, "transport unavailable (http): server returned empty error response"},
+      {testing_support::Reply{502, {}, "bad gateway"}, "transport unavailable (http): the auth response does not decode: "},
   };
-  const std::string text = login_section(server.origin(), "t1", "old", expiry(5), "rt");
+  const std::string text = login_section(server.http_url(), "t1", "old", expiry(5), "rt");
   for (const auto& c : cases) {
     write_file(store.path(), text, 0600);
     server.script("POST", "/auth/token", {c.reply});
@@ -210,13 +210,13 @@ TEST_F(SavedLoginTest, RefusalsAndFailures) {
 }
 
 TEST_F(SavedLoginTest, LoggedOutCorruptAndNoRuntime) {
-  write_file(store.path(), login_section(server.origin(), "other", "x", expiry(5), "rt"), 0600);
+  write_file(store.path(), login_section(server.http_url(), "other", "x", expiry(5), "rt"), 0600);
   auto gone = renewer().renew();
   ASSERT_FALSE(gone.has_value());
   EXPECT_EQ(gone.error().display(),
             "saved user login cannot be used (logged_out): the saved login was removed; run `tolm auth login`");
 
-  write_file(store.path(), login_section(server.origin(), "t1", "x", expiry(5), "rt"), 0600);
+  write_file(store.path(), login_section(server.http_url(), "t1", "x", expiry(5), "rt"), 0600);
   auto outside = renewer().renew();  // a stale token, called outside the runtime
   ASSERT_FALSE(outside.has_value());
   EXPECT_EQ(outside.error().display(),

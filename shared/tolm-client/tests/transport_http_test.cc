@@ -94,7 +94,7 @@ class HttpTransportTest : public ::testing::Test {
 
   // The recorded requests.
   std::vector<Value> requests() {
-    Value all = json(fake_->requests());
+    Value all = json(fake_->requests_json());
     return all.get("requests")->as_array();
   }
   static std::optional<std::string> header(const Value& request, std::string_view name) {
