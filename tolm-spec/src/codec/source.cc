@@ -203,7 +203,7 @@ ReadError ValueSource::invalid_type(std::string_view expected) {
   return fix(codec::invalid_type(describe_found(*v), expected));
 }
 
-ReadResult<void> ValueSource::begin_object() {
+ReadResult<void> ValueSource::enter() {
   if (stack_.size() + 1 >= static_cast<std::size_t>(kRecursionLimit)) {
     return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
   }
@@ -212,6 +212,8 @@ ReadResult<void> ValueSource::begin_object() {
   stack_.push_back(Frame{v, 0});
   return {};
 }
+
+ReadResult<void> ValueSource::begin_object() { return enter(); }
 
 ReadResult<std::optional<std::string_view>> ValueSource::next_key() {
   Frame& f = stack_.back();
@@ -233,15 +235,7 @@ ReadResult<void> ValueSource::end_object() {
   return {};
 }
 
-ReadResult<void> ValueSource::begin_array() {
-  if (stack_.size() + 1 >= static_cast<std::size_t>(kRecursionLimit)) {
-    return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
-  }
-  Value* v = current();
-  advance();
-  stack_.push_back(Frame{v, 0});
-  return {};
-}
+ReadResult<void> ValueSource::begin_array() { return enter(); }
 
 ReadResult<bool> ValueSource::next_element() {
   Frame& f = stack_.back();

@@ -89,33 +89,7 @@ struct ListOf {
 // A map with text keys, kept in ascending key order, whose every key must pass `Check`;
 // a key is checked before its value is read. A key met twice keeps the later value.
 template <class T, auto Check>
-struct CheckedKeyMap {
-  static ReadResult<std::map<std::string, T>> read(Source& src) {
-    auto tok = src.peek();
-    if (!tok) return std::unexpected(std::move(tok.error()));
-    if (*tok != Token::Object) return std::unexpected(src.invalid_type("a map"));
-    if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
-    std::map<std::string, T> out;
-    while (true) {
-      auto key = src.next_key();
-      if (!key) return std::unexpected(std::move(key.error()));
-      if (!*key) break;
-      std::string k(**key);
-      if (auto ok = Check(k); !ok) return std::unexpected(src.fix(custom_error(ok.error())));
-      auto item = Codec<T>::read(src);
-      if (!item) {
-        src.abandon_object();
-        return std::unexpected(src.fix(std::move(item.error())));
-      }
-      out.insert_or_assign(std::move(k), std::move(*item));
-    }
-    if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
-    return out;
-  }
-  static void write(Sink& sink, const std::map<std::string, T>& v) {
-    Codec<std::map<std::string, T>>::write(sink, v);
-  }
-};
+using CheckedKeyMap = MapCodec<T, Check>;
 
 // An optional member that may be left out but not given as null: a present value is read
 // with T's own codec, which refuses null with T's expectation. Pair with skip_if_none().

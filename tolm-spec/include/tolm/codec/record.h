@@ -604,9 +604,11 @@ struct Codec<std::vector<T>> {
 };
 
 // Ordered maps with text keys: kept and written in ascending byte order of the keys; a
-// key met twice keeps the later value.
-template <class T>
-struct Codec<std::map<std::string, T>> {
+// key met twice keeps the later value. With a `KeyCheck` (a function from the key text to
+// std::expected<void, std::string>), every key is checked before its value is read and
+// a refused key fails with the check's text.
+template <class T, auto KeyCheck = nullptr>
+struct MapCodec {
   static ReadResult<std::map<std::string, T>> read(Source& src) {
     auto tok = src.peek();
     if (!tok) return std::unexpected(std::move(tok.error()));
@@ -618,6 +620,9 @@ struct Codec<std::map<std::string, T>> {
       if (!key) return std::unexpected(std::move(key.error()));
       if (!*key) break;
       std::string k(**key);
+      if constexpr (!std::is_same_v<decltype(KeyCheck), std::nullptr_t>) {
+        if (auto ok = KeyCheck(k); !ok) return std::unexpected(src.fix(custom_error(ok.error())));
+      }
       auto item = Codec<T>::read(src);
       if (!item) {
         src.abandon_object();
@@ -637,6 +642,9 @@ struct Codec<std::map<std::string, T>> {
     sink.end_object();
   }
 };
+
+template <class T>
+struct Codec<std::map<std::string, T>> : MapCodec<T> {};
 
 // ---------------------------------------------------------------------------------------
 // Enumerations without content: the C++ enumerators 0..N-1 carry the names in order.

@@ -109,6 +109,8 @@ class ValueSource final : public Source {
   };
   Value* current();
   void advance();
+  // Opens the container at the cursor (an object or an array), bounded in depth.
+  ReadResult<void> enter();
 
   Value* root_;
   bool root_taken_ = false;
