@@ -4,6 +4,7 @@
 #include <map>
 #include <utility>
 
+#include "tolm/card/card_spec.h"
 #include "tolm/service/service_spec.h"
 
 namespace tolm::graph {
@@ -54,6 +55,11 @@ card::Relationships project_relationships(const service::ServiceSpec& spec) {
     if (ref) aliases.push_back({ref, &component.alias});
   }
   return project_references(collect_spec_card_refs(spec), aliases);
+}
+
+card::Relationships project_relationships(const card::CardSpec& spec) {
+  return std::visit([](const auto& body) { return project_relationships(body); },
+                    static_cast<const card::CardSpec::variant&>(spec));
 }
 
 }  // namespace tolm::graph

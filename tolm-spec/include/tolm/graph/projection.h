@@ -40,4 +40,7 @@ card::Relationships project_relationships(const Spec& spec) {
 // A Service's projection, with the aliases of its components.
 card::Relationships project_relationships(const service::ServiceSpec& spec);
 
+// The projection of the body a CardSpec holds (a Service's with its component aliases).
+card::Relationships project_relationships(const card::CardSpec& spec);
+
 }  // namespace tolm::graph

@@ -2,7 +2,7 @@
 // the submission graph (submission_graph.h).
 //
 //   auto prepared = prepare_graph_submissions(loaded);       // exact versions, spaces required
-//   auto graph = build_submission_graph(*prepared, sibling_refs_of_spec);
+//   auto graph = build_submission_graph(*prepared);          // reads every spec by its kind
 //   auto ordered = order_submissions(graph->ordered, graph->edges);
 //
 // The loader keeps whatever else it knows of a card (its file path, its envelope) beside
@@ -86,5 +86,14 @@ using SiblingRefsOfSpec = std::function<std::expected<std::vector<spec::CardRef>
 // once per submission, in submission order, after the identity checks have passed.
 std::expected<SubmissionGraph, GraphError> build_submission_graph(
     const std::vector<GraphSubmission>& submissions, const SiblingRefsOfSpec& sibling_refs_of_spec);
+
+// The card spec reader's answer: the value (copied) read with read_card_spec_for_kind, then
+// its sibling references collected by the spec walk.
+std::expected<std::vector<spec::CardRef>, SpecDecodeError> sibling_refs_of_spec(
+    spec::CardKind kind, const codec::Value& spec);
+
+// build_submission_graph with sibling_refs_of_spec.
+std::expected<SubmissionGraph, GraphError> build_submission_graph(
+    const std::vector<GraphSubmission>& submissions);
 
 }  // namespace tolm::graph

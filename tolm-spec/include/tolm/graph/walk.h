@@ -4,8 +4,9 @@
 //   visit_spec_references(data_spec, [&](const SpecReferenceSite& site) { ... });
 //   std::vector<spec::CardRef> refs = collect_spec_card_refs(model_spec);
 //
-// One overload of visit_spec_references per spec body type; each visits its sites in the
-// body's order, lists from first to last:
+// One overload of visit_spec_references per spec body type, and one for a CardSpec that
+// walks the body it holds; each visits its sites in the body's order, lists from first to
+// last:
 //   DataSpec        each card_refs entry; then each split whose strategy is Materialized,
 //                   in ascending byte order of split name; then the manifest_ref of a Text
 //                   or Image interface, when present
@@ -39,6 +40,9 @@
 #include "tolm/spec/card_ref.h"
 
 // The spec bodies with a walk; include a body's own header to walk it.
+namespace tolm::card {
+struct CardSpec;
+}
 namespace tolm::card::data {
 struct DataSpec;
 }
@@ -89,6 +93,7 @@ struct SpecReferenceSite {
 
 using SpecReferenceVisitor = std::function<void(const SpecReferenceSite&)>;
 
+void visit_spec_references(const card::CardSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const card::data::DataSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const card::model::ModelSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const service::ExperimentSpec& spec, const SpecReferenceVisitor& visit);
