@@ -17,11 +17,21 @@ std::string card_ref_text(const CardRef& ref) {
   return out;
 }
 
+namespace {
+
+// A text between double quotes with quotes, backslashes and control characters escaped.
+std::string quoted(std::string_view text) {
+  constexpr std::string_view kPrefix = "string ";
+  return codec::describe_string(text).substr(kPrefix.size());
+}
+
+}  // namespace
+
 std::string card_ref_debug(const CardRef& ref) {
-  return "CardRef { kind: " + std::string(card_kind_name(ref.kind)) + ", name: CardName(\"" +
-         ref.name + "\"), version: VersionBlock(\"" + ref.version +
-         "\"), space: " + (ref.space ? "Some(SpaceName(\"" + *ref.space + "\"))" : "None") +
-         ", uid: " + (ref.uid ? "Some(CardUid(\"" + *ref.uid + "\"))" : "None") + " }";
+  return "CardRef { kind: " + std::string(card_kind_name(ref.kind)) + ", name: CardName(" +
+         quoted(ref.name) + "), version: VersionBlock(" + quoted(ref.version) +
+         "), space: " + (ref.space ? "Some(SpaceName(" + quoted(*ref.space) + "))" : "None") +
+         ", uid: " + (ref.uid ? "Some(CardUid(" + quoted(*ref.uid) + "))" : "None") + " }";
 }
 
 std::string CardRefParseError::message() const {

@@ -28,6 +28,13 @@ TEST(CardRefText, ParsesAndPrints) {
   EXPECT_EQ(card_ref_text(no_space), "<missing-space>/Model/churn-model@1.2.0");
 }
 
+TEST(CardRefText, DebugFormEscapesItsTexts) {
+  CardRef ref{CardKind::Model, "a\"b\\c", "1.0.0\n", std::string("team-a"), std::nullopt};
+  EXPECT_EQ(card_ref_debug(ref),
+            "CardRef { kind: Model, name: CardName(\"a\\\"b\\\\c\"), version: "
+            "VersionBlock(\"1.0.0\\n\"), space: Some(SpaceName(\"team-a\")), uid: None }");
+}
+
 TEST(CardRefText, Refusals) {
   struct Case {
     const char* text;
