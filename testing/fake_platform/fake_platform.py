@@ -136,6 +136,19 @@ def wait_until_peer_leaves(sock, state):
 def make_handler(state):
     class Handler(BaseHTTPRequestHandler):
         protocol_version = "HTTP/1.1"
+        # A peer that stops talking frees its thread instead of holding it forever.
+        timeout = 30
+
+        def setup(self):
+            super().setup()
+            # TLS handshakes run here, on the connection's own thread, so that a client
+            # that connects and never speaks cannot stall the accepting thread.
+            if isinstance(self.connection, ssl.SSLSocket):
+                try:
+                    self.connection.do_handshake()
+                except (ssl.SSLError, OSError):
+                    self.close_connection = True
+                    raise
 
         def log_message(self, *args):
             pass
@@ -271,7 +284,8 @@ def serve(args):
         https = Server(("127.0.0.1", 0), handler)
         context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
         context.load_cert_chain(cert, key)
-        https.socket = context.wrap_socket(https.socket, server_side=True)
+        https.socket = context.wrap_socket(https.socket, server_side=True,
+                                           do_handshake_on_connect=False)
         threading.Thread(target=https.serve_forever, kwargs={"poll_interval": 0.05},
                          daemon=True).start()
         https_port = https.server_address[1]
