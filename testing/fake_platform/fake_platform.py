@@ -90,6 +90,7 @@ class State:
         self.scripts = {}  # (method, path) -> {"answers": [...], "next": int, "repeat_last": bool}
         self.requests = []
         self.stopping = threading.Event()
+        self.held_sockets = []  # kept open until the process ends
 
     def reset(self):
         with self.lock:
@@ -240,12 +241,13 @@ class Server(ThreadingHTTPServer):
     allow_reuse_address = True
 
 
-def closed_port():
+def closed_port(state):
+    # Bound but never listening: connecting is refused, and since the socket stays open for
+    # the server's lifetime no other program can take the port in the meantime.
     s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     s.bind(("127.0.0.1", 0))
-    port = s.getsockname()[1]
-    s.close()
-    return port
+    state.held_sockets.append(s)
+    return s.getsockname()[1]
 
 
 def start_silent_peer(state):
@@ -290,12 +292,15 @@ def serve(args):
                          daemon=True).start()
         https_port = https.server_address[1]
     ready = {"http_port": http.server_address[1], "https_port": https_port,
-             "ca_file": ca_file, "closed_port": closed_port(),
+             "ca_file": ca_file, "closed_port": closed_port(state),
              "silent_port": start_silent_peer(state)}
     sys.stdout.write(json.dumps(ready) + "\n")
     sys.stdout.flush()
 
-    signal.signal(signal.SIGTERM, lambda *_: state.stopping.set())
+    # The handler runs on the main thread between bytecodes, possibly while that thread
+    # holds the lock inside an Event; it therefore only sets a plain flag, never an Event.
+    terminated = []
+    signal.signal(signal.SIGTERM, lambda *_: terminated.append(True))
     deadline = time.monotonic() + args.max_seconds
 
     def watch_stdin():
@@ -307,8 +312,8 @@ def serve(args):
         state.stopping.set()
 
     threading.Thread(target=watch_stdin, daemon=True).start()
-    while not state.stopping.is_set() and time.monotonic() < deadline:
-        state.stopping.wait(0.1)
+    while not terminated and not state.stopping.is_set() and time.monotonic() < deadline:
+        time.sleep(0.05)
     state.stopping.set()
     if workdir is not None:
         workdir.cleanup()

@@ -71,18 +71,28 @@ std::string read_file(const std::string& path) {
   return out.str();
 }
 
-// A port with no listener: bound once by a server that is then stopped.
-int closed_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  close(fd);
-  return ntohs(addr.sin_port);
-}
+// A port with no listener: bound and never listening, so connecting is refused; the
+// socket stays open while the object lives, so no other program takes the port meanwhile.
+class ClosedPort {
+ public:
+  ClosedPort() : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    socklen_t len = sizeof addr;
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+  }
+  ~ClosedPort() { close(fd_); }
+  ClosedPort(const ClosedPort&) = delete;
+  ClosedPort& operator=(const ClosedPort&) = delete;
+  int port() const { return port_; }
+
+ private:
+  int fd_;
+  int port_ = 0;
+};
 
 TEST(GrpcChannel, AttemptsAndDelays) {
   EXPECT_EQ(grpc_connect_attempts(0), 1u);
@@ -94,7 +104,8 @@ TEST(GrpcChannel, AttemptsAndDelays) {
 }
 
 TEST(GrpcChannel, DeadEndpointFailsAfterEveryAttempt) {
-  const int port = closed_port();
+  const ClosedPort closed;
+  const int port = closed.port();
   for (std::uint32_t retries : {0u, 3u, 5u}) {
     SCOPED_TRACE(retries);
     auto timer = std::make_shared<RecordingTimer>();
