@@ -2,7 +2,7 @@
 # Installs what is missing, configures and builds, and prepares the Python environment.
 # Safe to run again: each step does nothing when its work is already done.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 cd "$root"
 
 # 1. Debian packages (apt-get update only when something is missing).
@@ -23,7 +23,6 @@ if ((${#missing[@]})); then
 fi
 
 # 2. Configure (once) and build.
-build="${TOLM_BUILD_DIR:-$root/build}"
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
@@ -31,10 +30,10 @@ fi
 cmake --build "$build" -j "$(nproc)" | grep -v '^\[' || true
 test "${PIPESTATUS[0]}" -eq 0
 
-# 3. The virtual environment, with the package source tree on its path.
-venv="$root/.venv"
+# 3. The virtual environment of this build directory, with its package folder on the path.
+venv="$build/venv"
 if [ ! -x "$venv/bin/python" ]; then
   /usr/bin/python3 -m venv --system-site-packages "$venv"
 fi
 site="$("$venv/bin/python" -c 'import sysconfig; print(sysconfig.get_paths()["purelib"])')"
-echo "$root/sdks/tolm-sdk-python/python" > "$site/tolm.pth"
+echo "$build/python" > "$site/tolm.pth"

@@ -2,9 +2,8 @@
 # Sets everything up, builds, and runs every test: GoogleTest through CTest, then pytest.
 # Exits non-zero when anything fails or when a runner ran no test.
 set -uo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 bash "$root/scripts/setup.sh" || { echo "setup or build failed" >&2; exit 1; }
-build="${TOLM_BUILD_DIR:-$root/build}"
 
 status=0
 ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --no-tests=error \
@@ -15,7 +14,7 @@ grep -v -E '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)|^Internal
 [ "$ctest_rc" -eq 0 ] || status=1
 
 cd "$root"
-"$root/.venv/bin/python" -m pytest -q -p no:cacheprovider "$@"
+"$build/venv/bin/python" -m pytest -q -p no:cacheprovider "$@"
 pytest_rc=$?
 # 5 means pytest collected nothing: that is a failure here too.
 [ "$pytest_rc" -eq 0 ] || status=1

@@ -2,20 +2,16 @@
 
 Run after a build (the `_tolm_testing` module is built with the tests):
 
-    .venv/bin/python sdks/tolm-sdk-python/bench/bench_call_overhead.py
+    build/venv/bin/python sdks/tolm-sdk-python/bench/bench_call_overhead.py
 
 Prints nanoseconds per call (best of several repeats) and the ratio of each bound call
 to a builtin method call without arguments. Not part of the test command.
 """
 
-import os
-import sys
 import timeit
 
-sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "native"))
-
-import _tolm_testing as t  # noqa: E402
-import tolm._tolm as m  # noqa: E402
+import _tolm_testing as t
+import tolm._tolm as m
 
 
 def plain():
