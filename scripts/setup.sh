@@ -27,8 +27,11 @@ if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
 fi
-cmake --build "$build" -j "$(nproc)" | grep -v '^\[' || true
-test "${PIPESTATUS[0]}" -eq 0
+# The progress lines are dropped; a failed build fails the script.
+build_rc=0
+cmake --build "$build" -j "${TOLM_JOBS:-$(nproc)}" > "$build/build.log" 2>&1 || build_rc=$?
+grep -v '^\[' "$build/build.log" || true
+test "$build_rc" -eq 0
 
 # 3. The virtual environment of this build directory, with its package folder on the path.
 venv="$build/venv"

@@ -6,7 +6,7 @@ source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 bash "$root/scripts/setup.sh" || { echo "setup or build failed" >&2; exit 1; }
 
 status=0
-ctest --test-dir "$build" -j "$(nproc)" --output-on-failure --no-tests=error \
+ctest --test-dir "$build" -j "${TOLM_JOBS:-$(nproc)}" --output-on-failure --no-tests=error \
   > "$build/ctest.log" 2>&1
 ctest_rc=$?
 # Failures in full, then the summary lines.
