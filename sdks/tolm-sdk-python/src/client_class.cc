@@ -17,26 +17,6 @@
 #include "tolm/utils/py/tolm_error.h"
 
 namespace tolm::sdk {
-
-// The `audience` argument of on_behalf_of: omitted gives the default; None is refused
-// like any other value that is not a str.
-struct AudienceArgument {
-  std::optional<std::string> text;  // nothing when omitted
-};
-
-}  // namespace tolm::sdk
-
-template <>
-struct tolm::py::ArgFromPy<tolm::sdk::AudienceArgument> {
-  static Result<tolm::sdk::AudienceArgument> extract(PyObject* o, std::string_view name) {
-    if (o == nullptr) return tolm::sdk::AudienceArgument{};
-    auto text = ArgFromPy<std::string>::extract(o, name);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return tolm::sdk::AudienceArgument{std::move(*text)};
-  }
-};
-
-namespace tolm::sdk {
 namespace {
 
 using client::ClientAuthError;
@@ -47,11 +27,7 @@ using py::Error;
 using py::Ref;
 using py::Str;
 
-constexpr std::string_view kDefaultAudience = "tessary";
-
-Error raise_client_error(const ClientAuthError& e) {
-  return py::tolm_error_to_pyerr(client::client_auth_error_to_tolm_error(e));
-}
+TolmError client_error(const ClientAuthError& e) { return client::client_auth_error_to_tolm_error(e); }
 
 // Whether the text is empty once leading and trailing Unicode white space is removed.
 bool is_blank(PyObject* text) {
@@ -92,37 +68,31 @@ Result<PyClient> make_client(std::optional<Str> server_url, std::optional<Str> c
       {"server_url", &server_url}, {"grpc_url", &grpc_url}, {"credential", &credential}};
   for (const auto& [field, value] : given) {
     if (*value && is_blank((*value)->ptr))
-      return std::unexpected(raise_client_error(ClientAuthError::config_invalid(field, "must not be empty")));
+      return std::unexpected(client_error(ClientAuthError::config_invalid(field, "must not be empty")));
   }
   std::optional<std::string_view> server;
   std::optional<std::string_view> grpc;
   std::optional<Secret> secret;
   if (server_url) {
-    auto t = text_of(*server_url);
-    if (!t) return std::unexpected(std::move(t.error()));
-    server = *t;
+    TOLM_ASSIGN_OR_RETURN(server, text_of(*server_url));
   }
   if (grpc_url) {
-    auto t = text_of(*grpc_url);
-    if (!t) return std::unexpected(std::move(t.error()));
-    grpc = *t;
+    TOLM_ASSIGN_OR_RETURN(grpc, text_of(*grpc_url));
   }
   if (credential) {
-    auto s = secret_of(*credential);
-    if (!s) return std::unexpected(std::move(s.error()));
-    secret = std::move(*s);
+    TOLM_ASSIGN_OR_RETURN(secret, secret_of(*credential));
   }
 
   // The steps of client_from_arguments, keeping the effective server URL, which the
   // client record holds only as its origin.
   const client::EnvSource env = client::EnvSource::process();
   auto global = client::load_global_config(env);
-  if (!global) return std::unexpected(raise_client_error(global.error()));
+  if (!global) return std::unexpected(client_error(global.error()));
   client::ClientConfig config = client::client_settings_from_env(env, *global, server, grpc);
   config.credential = std::move(secret);
   std::string effective_url = config.http_config.base_url;
   auto built = client::build_client(std::move(config));
-  if (!built) return std::unexpected(raise_client_error(built.error()));
+  if (!built) return std::unexpected(client_error(built.error()));
   return PyClient{std::move(*built), std::move(effective_url)};
 }
 
@@ -130,10 +100,7 @@ std::string_view server_url(const PyClient& self) { return self.server_url; }
 std::string_view grpc_url(const PyClient& self) { return self.client.grpc.url; }
 
 Result<Ref> access_token(const PyClient& self) {
-  auto out = py::run_blocking(client::prime_access_token(self.client));
-  if (!out) return std::unexpected(std::move(out.error()));
-  if (!*out) return std::unexpected(py::tolm_error_to_pyerr(out->error()));
-  Secret token = std::move(**out);
+  TOLM_ASSIGN_OR_RETURN(Secret token, py::run_blocking(client::prime_access_token(self.client)));
   auto s = token_to_py(token);
   token.clear();
   return s;
@@ -148,7 +115,7 @@ TolmError audience_error(std::string_view given) {
 }
 
 // Defined after the class (they need its complete type).
-Result<Ref> on_behalf_of(const PyClient& self, Str subject_token, AudienceArgument audience);
+Result<Ref> on_behalf_of(const PyClient& self, Str subject_token, std::string_view audience);
 Result<Ref> http_auth(py::SelfObject<TolmClientClass> self);
 
 }  // namespace
@@ -173,56 +140,55 @@ struct TolmClientClass {
   static constexpr py::InstanceKind kind = py::InstanceKind::Frozen;
   static constexpr auto constructor = &make_client;
   static constexpr auto members = std::tuple{
-      py::method<"access_token($self)\n--\n\n"
-                 "A current bearer for this client's credential.\n"
-                 "\n"
-                 "Read through the client's shared authentication layer with the GIL released, so\n"
-                 "that an expired token is renewed there; nothing is cached on the Python side. A\n"
-                 "bearer given as the credential is returned without a request.\n"
-                 "\n"
-                 "Raises the server's stable error when the server refuses the credential, or a\n"
-                 "transport error when the token endpoint cannot be reached.",
-                 &access_token>,
-      py::method<"on_behalf_of($self, subject_token, audience=\"tessary\")\n--\n\n"
-                 "A client that acts for the holder of `subject_token`, with this client's\n"
-                 "credential as the actor.\n"
-                 "\n"
-                 "The first token exchange runs in the call with the GIL released, so that a\n"
-                 "refusal raises here; the returned client exchanges again before its token\n"
-                 "expires. It shares this client's connection pools.\n"
-                 "\n"
-                 "Raises TOLM_SPEC_400_VALIDATION for an audience other than `tolm` or `tessary`,\n"
-                 "and the server's stable error when the exchange is refused.",
-                 &on_behalf_of>,
-      py::getter<"server_url", "The effective HTTP server URL this client sends requests to.", &server_url>,
-      py::getter<"grpc_url",
-                 "The effective gRPC endpoint: the explicit value, else config.toml's `grpc_url`,\n"
-                 "else TOLM_GRPC_URL, else derived from the server URL.",
-                 &grpc_url>,
-      py::getter<"http_auth",
-                 "An authentication object for the `httpx` family of Python HTTP clients that\n"
-                 "authenticates every request as this client.\n"
-                 "\n"
-                 "The flows live in `tolm.client._http_auth.HttpAuth`, which holds this client and\n"
-                 "asks `access_token` on each request, so token caching and renewal stay in the\n"
-                 "native client. Raises ImportError naming the `gateway` extra when the HTTP\n"
-                 "library is missing.",
-                 &http_auth>,
+      py::method<&access_token>(
+          "access_token($self)\n--\n\n"
+          "A current bearer for this client's credential.\n"
+          "\n"
+          "Read through the client's shared authentication layer with the GIL released, so\n"
+          "that an expired token is renewed there; nothing is cached on the Python side. A\n"
+          "bearer given as the credential is returned without a request.\n"
+          "\n"
+          "Raises the server's stable error when the server refuses the credential, or a\n"
+          "transport error when the token endpoint cannot be reached."),
+      py::method<&on_behalf_of>(
+          "on_behalf_of($self, subject_token, audience=\"tessary\")\n--\n\n"
+          "A client that acts for the holder of `subject_token`, with this client's\n"
+          "credential as the actor.\n"
+          "\n"
+          "The first token exchange runs in the call with the GIL released, so that a\n"
+          "refusal raises here; the returned client exchanges again before its token\n"
+          "expires. It shares this client's connection pools.\n"
+          "\n"
+          "Raises TOLM_SPEC_400_VALIDATION for an audience other than `tolm` or `tessary`,\n"
+          "and the server's stable error when the exchange is refused."),
+      py::getter<&server_url>("server_url",
+                              "The effective HTTP server URL this client sends requests to."),
+      py::getter<&grpc_url>(
+          "grpc_url",
+          "The effective gRPC endpoint: the explicit value, else config.toml's `grpc_url`,\n"
+          "else TOLM_GRPC_URL, else derived from the server URL."),
+      py::getter<&http_auth>(
+          "http_auth",
+          "An authentication object for the `httpx` family of Python HTTP clients that\n"
+          "authenticates every request as this client.\n"
+          "\n"
+          "The flows live in `tolm.client._http_auth.HttpAuth`, which holds this client and\n"
+          "asks `access_token` on each request, so token caching and renewal stay in the\n"
+          "native client. Raises ImportError naming the `gateway` extra when the HTTP\n"
+          "library is missing."),
   };
 };
 
 namespace {
 
-Result<Ref> on_behalf_of(const PyClient& self, Str subject_token, AudienceArgument audience) {
-  std::string_view audience_text = audience.text ? std::string_view(*audience.text) : kDefaultAudience;
-  auto chosen = client::token_audience_from_text(audience_text);
-  if (!chosen) return std::unexpected(py::tolm_error_to_pyerr(audience_error(audience_text)));
-  auto subject = secret_of(subject_token);
-  if (!subject) return std::unexpected(std::move(subject.error()));
-  auto out = py::run_blocking(client::derive_on_behalf_of_client(self.client, std::move(*subject), *chosen));
-  if (!out) return std::unexpected(std::move(out.error()));
-  if (!*out) return std::unexpected(py::tolm_error_to_pyerr(out->error()));
-  return py::make_instance<TolmClientClass>(PyClient{std::move(**out), self.server_url});
+Result<Ref> on_behalf_of(const PyClient& self, Str subject_token, std::string_view audience) {
+  auto chosen = client::token_audience_from_text(audience);
+  if (!chosen) return std::unexpected(audience_error(audience));
+  TOLM_ASSIGN_OR_RETURN(Secret subject, secret_of(subject_token));
+  TOLM_ASSIGN_OR_RETURN(client::Client delegated,
+                        py::run_blocking(client::derive_on_behalf_of_client(
+                            self.client, std::move(subject), *chosen)));
+  return py::make_instance<TolmClientClass>(PyClient{std::move(delegated), self.server_url});
 }
 
 Result<Ref> http_auth(py::SelfObject<TolmClientClass> self) {

@@ -42,62 +42,57 @@ using Filler = Result<void> (*)(PyObject*);
 // sys.modules under "tolm._tolm.<name>".
 Result<void> add_submodule(PyObject* top, const char* name, std::initializer_list<Filler> fillers,
                            const char* doc = nullptr) {
-  auto module = py::new_module(name);
-  if (!module) return std::unexpected(std::move(module.error()));
+  TOLM_ASSIGN_OR_RETURN(Ref module, py::new_module(name));
   if (doc != nullptr) {
     Ref text = Ref::steal(PyUnicode_FromString(doc));
-    if (!text || PyObject_SetAttrString(module->get(), "__doc__", text.get()) != 0)
+    if (!text || PyObject_SetAttrString(module.get(), "__doc__", text.get()) != 0)
       return std::unexpected(Error::fetch());
   }
-  for (Filler fill : fillers) TOLM_PY_TRY(fill(module->get()));
-  TOLM_PY_TRY(py::attach_submodule(top, module->get()));
-  return py::enter_sys_modules(std::string("tolm._tolm.") + name, module->get());
+  for (Filler fill : fillers) TOLM_TRY(fill(module.get()));
+  TOLM_TRY(py::attach_submodule(top, module.get()));
+  return py::enter_sys_modules(std::string("tolm._tolm.") + name, module.get());
 }
 
 Result<void> exec_steps(PyObject* top) {
   // 1. The object must be a module.
   if (!PyModule_Check(top)) return std::unexpected(Error::type_error(py::not_an_instance_text(top, "module")));
   // 2-3. Exception classes and build_tolm_error, then the module functions.
-  TOLM_PY_TRY(py::add_exception_types(top));
-  TOLM_PY_TRY(add_top_functions(top));
+  TOLM_TRY(py::add_exception_types(top));
+  TOLM_TRY(add_top_functions(top));
   // 4. agent
-  TOLM_PY_TRY(add_submodule(top, "agent", {&register_agent_module}));
+  TOLM_TRY(add_submodule(top, "agent", {&register_agent_module}));
   // 5-6. cards and its children; then the cards classes.
-  TOLM_PY_TRY(build_cards_modules(top));
+  TOLM_TRY(build_cards_modules(top));
   {
-    auto cards = py::module_attribute(top, "cards");
-    if (!cards) return std::unexpected(std::move(cards.error()));
-    TOLM_PY_TRY(register_cards_classes(cards->get()));
-    TOLM_PY_TRY(py::enter_sys_modules("tolm._tolm.cards", cards->get()));
+    TOLM_ASSIGN_OR_RETURN(Ref cards, py::module_attribute(top, "cards"));
+    TOLM_TRY(register_cards_classes(cards.get()));
+    TOLM_TRY(py::enter_sys_modules("tolm._tolm.cards", cards.get()));
   }
   // 7. state
-  TOLM_PY_TRY(add_submodule(top, "state", {&register_state_classes}, kStateDoc));
+  TOLM_TRY(add_submodule(top, "state", {&register_state_classes}, kStateDoc));
   // 8. config (the builder enters "tolm.config" itself).
-  TOLM_PY_TRY(build_config_module(top));
+  TOLM_TRY(build_config_module(top));
   {
-    auto config = py::module_attribute(top, "config");
-    if (!config) return std::unexpected(std::move(config.error()));
-    TOLM_PY_TRY(py::enter_sys_modules("tolm._tolm.config", config->get()));
+    TOLM_ASSIGN_OR_RETURN(Ref config, py::module_attribute(top, "config"));
+    TOLM_TRY(py::enter_sys_modules("tolm._tolm.config", config.get()));
   }
   // 9. The children of cards.
   for (const char* child : {"data", "model", "prompt", "agent"}) {
-    auto cards = py::module_attribute(top, "cards");
-    if (!cards) return std::unexpected(std::move(cards.error()));
-    auto module = py::module_attribute(cards->get(), child);
-    if (!module) return std::unexpected(std::move(module.error()));
-    TOLM_PY_TRY(py::enter_sys_modules(std::string("tolm._tolm.cards.") + child, module->get()));
+    TOLM_ASSIGN_OR_RETURN(Ref cards, py::module_attribute(top, "cards"));
+    TOLM_ASSIGN_OR_RETURN(Ref module, py::module_attribute(cards.get(), child));
+    TOLM_TRY(py::enter_sys_modules(std::string("tolm._tolm.cards.") + child, module.get()));
   }
   // 10. The remaining submodules, in order.
-  TOLM_PY_TRY(add_submodule(top, "tool", {&register_tool_module}));
-  TOLM_PY_TRY(add_submodule(top, "prompt", {&register_prompt_module}));
-  TOLM_PY_TRY(add_submodule(top, "providers", {&register_providers_module}));
-  TOLM_PY_TRY(add_submodule(top, "cli", {&register_cli_module}));
-  TOLM_PY_TRY(add_submodule(top, "client", {&register_client_classes}));
-  TOLM_PY_TRY(add_submodule(top, "tessary", {&register_tessary_module}));
-  TOLM_PY_TRY(add_submodule(top, "gateway", {&register_gateway_classes}));
-  TOLM_PY_TRY(add_submodule(top, "observe", {&register_observe_functions, &register_observe_classes}));
-  TOLM_PY_TRY(add_submodule(top, "operators", {&register_operators_classes}));
-  TOLM_PY_TRY(add_submodule(top, "auth", {&register_auth_module}));
+  TOLM_TRY(add_submodule(top, "tool", {&register_tool_module}));
+  TOLM_TRY(add_submodule(top, "prompt", {&register_prompt_module}));
+  TOLM_TRY(add_submodule(top, "providers", {&register_providers_module}));
+  TOLM_TRY(add_submodule(top, "cli", {&register_cli_module}));
+  TOLM_TRY(add_submodule(top, "client", {&register_client_classes}));
+  TOLM_TRY(add_submodule(top, "tessary", {&register_tessary_module}));
+  TOLM_TRY(add_submodule(top, "gateway", {&register_gateway_classes}));
+  TOLM_TRY(add_submodule(top, "observe", {&register_observe_functions, &register_observe_classes}));
+  TOLM_TRY(add_submodule(top, "operators", {&register_operators_classes}));
+  TOLM_TRY(add_submodule(top, "auth", {&register_auth_module}));
   return {};
 }
 

@@ -13,37 +13,36 @@
 namespace tolm::sdk {
 namespace {
 
+using py::Ref;
+
 Result<void> no_members(PyObject*) { return {}; }
 
 }  // namespace
 
 // Card classes: cards, cards.data, cards.model, cards.prompt, cards.agent.
 Result<void> build_cards_modules(PyObject* top) {
-  auto cards = py::new_module("cards");
-  if (!cards) return std::unexpected(std::move(cards.error()));
+  TOLM_ASSIGN_OR_RETURN(Ref cards, py::new_module("cards"));
   std::vector<py::Ref> children;
   for (const char* name : {"agent", "data", "model", "prompt"}) {
-    auto child = py::new_module(name);
-    if (!child) return std::unexpected(std::move(child.error()));
+    TOLM_ASSIGN_OR_RETURN(Ref child, py::new_module(name));
     // The prompt child is filled by the prompt filler, which adds the exception classes.
     if (std::string_view(name) == "prompt") {
-      TOLM_PY_TRY(register_prompt_module(child->get()));
+      TOLM_TRY(register_prompt_module(child.get()));
     } else {
-      TOLM_PY_TRY(py::add_exception_types(child->get()));
+      TOLM_TRY(py::add_exception_types(child.get()));
     }
-    children.push_back(std::move(*child));
+    children.push_back(std::move(child));
   }
   // Attached in the order data, model, prompt, agent.
-  for (std::size_t i : {1, 2, 3, 0}) TOLM_PY_TRY(py::attach_submodule(cards->get(), children[i].get()));
-  return py::attach_submodule(top, cards->get());
+  for (std::size_t i : {1, 2, 3, 0}) TOLM_TRY(py::attach_submodule(cards.get(), children[i].get()));
+  return py::attach_submodule(top, cards.get());
 }
 
 Result<void> build_config_module(PyObject* top) {
-  auto config = py::new_module("config");
-  if (!config) return std::unexpected(std::move(config.error()));
-  TOLM_PY_TRY(py::add_exception_types(config->get()));
-  TOLM_PY_TRY(py::attach_submodule(top, config->get()));
-  return py::enter_sys_modules("tolm.config", config->get());
+  TOLM_ASSIGN_OR_RETURN(Ref config, py::new_module("config"));
+  TOLM_TRY(py::add_exception_types(config.get()));
+  TOLM_TRY(py::attach_submodule(top, config.get()));
+  return py::enter_sys_modules("tolm.config", config.get());
 }
 
 Result<void> register_agent_module(PyObject* module) { return py::add_exception_types(module); }

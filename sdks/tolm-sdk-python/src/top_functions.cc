@@ -1,6 +1,7 @@
 // The module functions of the top module: `run_tolm_cli()` and `timestamp_format(kind)`.
 #include <optional>
 #include <string_view>
+#include <tuple>
 
 #include "registration.h"
 #include "tolm/utils/py/module.h"
@@ -25,17 +26,15 @@ std::optional<std::string_view> timestamp_format(std::string_view kind) {
   return std::nullopt;
 }
 
+constexpr auto kTopFunctions = std::tuple{
+    py::function<&run_tolm_cli>(
+        "run_tolm_cli()\n--\n\nRun the same argument parser and dispatcher as the `tolm` binary."),
+    py::function<&timestamp_format>(
+        "timestamp_format(kind)\n--\n\nThe JSON Schema `format` a Tolm timestamp type declares itself with."),
+};
+
 }  // namespace
 
-Result<void> add_top_functions(PyObject* top) {
-  TOLM_PY_TRY(py::add_function(
-      top, py::function<"run_tolm_cli()\n--\n\nRun the same argument parser and dispatcher as the `tolm` binary.",
-                        &run_tolm_cli>));
-  TOLM_PY_TRY(py::add_function(
-      top, py::function<"timestamp_format(kind)\n--\n\nThe JSON Schema `format` a Tolm timestamp type declares itself "
-                        "with.",
-                        &timestamp_format>));
-  return {};
-}
+Result<void> add_top_functions(PyObject* top) { return py::add_functions<kTopFunctions>(top); }
 
 }  // namespace tolm::sdk

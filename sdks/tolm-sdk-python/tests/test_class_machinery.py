@@ -54,6 +54,26 @@ def test_arguments_bind_by_position_and_by_name():
     assert c.options(x=1, n=2) == {"x": 1, "n": 2}
 
 
+@pytest.mark.parametrize(
+    "call, expected",
+    [
+        (lambda: t.defaults(), (3, -1.5, "x", True, False, None)),
+        (lambda: t.defaults(4), (4, -1.5, "x", True, False, None)),
+        (lambda: t.defaults(4, 2.0, "y", on=None), (4, 2.0, "y", None, False, None)),
+        (lambda: t.defaults(none=1, off=2), (3, -1.5, "x", True, 2, 1)),
+    ],
+)
+def test_omitted_parameters_bind_their_signature_defaults(call, expected):
+    got = call()
+    assert got == expected
+    assert [type(v) for v in got] == [type(v) for v in expected]
+
+
+def test_a_default_object_is_made_once():
+    assert t.defaults()[2] is t.defaults()[2]
+    assert t.defaults.__text_signature__ == "(i=3, f=-1.5, s='x', /, on=True, *, off=False, none=None)"
+
+
 def test_conversion_errors_other_than_type_errors_pass_unchanged():
     with pytest.raises(OverflowError):
         t.Counter().add(2**70)

@@ -55,6 +55,44 @@ TEST(Signature, RefusesUnusableSignatures) {
   SUCCEED();
 }
 
+TEST(Signature, ReadsDefaultLiterals) {
+  constexpr Signature sig =
+      parse_signature("f(a, b=None, c=True, d=False, e=-12, f=1.5, g=\"x, y\", h='', /, *, i=0)");
+  static_assert(sig.valid);
+  struct Case {
+    std::size_t index;
+    bool has_default;
+    DefaultKind kind;
+    std::string_view text;
+  };
+  const Case cases[] = {
+      {0, false, DefaultKind::None, ""},    {1, true, DefaultKind::None, ""},
+      {2, true, DefaultKind::True, ""},     {3, true, DefaultKind::False, ""},
+      {4, true, DefaultKind::Int, "-12"},   {5, true, DefaultKind::Float, "1.5"},
+      {6, true, DefaultKind::Str, "x, y"},  {7, true, DefaultKind::Str, ""},
+      {8, true, DefaultKind::Int, "0"},
+  };
+  ASSERT_EQ(sig.count, std::size(cases));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.index);
+    EXPECT_EQ(sig.params[c.index].has_default, c.has_default);
+    if (!c.has_default) continue;
+    EXPECT_EQ(sig.params[c.index].default_kind, c.kind);
+    EXPECT_EQ(sig.params[c.index].default_text, c.text);
+  }
+}
+
+TEST(Signature, RefusesDefaultsThatAreNotLiterals) {
+  static_assert(!parse_signature("f(a=[])").valid);
+  static_assert(!parse_signature("f(a=none)").valid);
+  static_assert(!parse_signature("f(a=1e5)").valid);
+  static_assert(!parse_signature("f(a=1.)").valid);
+  static_assert(!parse_signature("f(a=\"x\\\"y\")").valid);  // escapes are not read
+  static_assert(!parse_signature("f(a='x\")").valid);
+  static_assert(!parse_signature("f(a=)").valid);
+  SUCCEED();
+}
+
 TEST(Signature, MessageTexts) {
   constexpr Signature fixed = parse_signature("get($self, card_ref)");
   EXPECT_EQ(too_many_positional_text(fixed, "Cards.get()", 2),

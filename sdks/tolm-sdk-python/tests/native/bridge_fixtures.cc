@@ -37,9 +37,8 @@ Result<Ref> capture() {
 }
 
 Result<Ref> read_span(Object span) {
-  auto ctx = read_span_context(span.ptr);
-  if (!ctx) return std::unexpected(std::move(ctx.error()));
-  return context_to_py(*ctx);
+  TOLM_ASSIGN_OR_RETURN(auto ctx, read_span_context(span.ptr));
+  return context_to_py(ctx);
 }
 
 Result<Ref> producer_span(std::string destination) {
@@ -75,11 +74,10 @@ asio::awaitable<std::vector<std::pair<std::string, std::string>>> headers_after_
 
 // The trace headers the operation would send, after a timer on the runtime.
 Result<Ref> blocking_headers() {
-  auto out = run_blocking(headers_after_timer());
-  if (!out) return std::unexpected(std::move(out.error()));
+  TOLM_ASSIGN_OR_RETURN(auto headers, run_blocking(headers_after_timer()));
   Ref list = Ref::steal(PyList_New(0));
   if (!list) return std::unexpected(Error::fetch());
-  for (const auto& [k, v] : *out) {
+  for (const auto& [k, v] : headers) {
     Ref item = Ref::steal(Py_BuildValue("(s#s#)", k.data(), static_cast<Py_ssize_t>(k.size()), v.data(),
                                         static_cast<Py_ssize_t>(v.size())));
     if (!item || PyList_Append(list.get(), item.get()) != 0) return std::unexpected(Error::fetch());
@@ -120,8 +118,7 @@ asio::awaitable<void> nothing() { co_return; }
 // The GIL-hold counts before and after a blocking call, inside one wrapper call.
 Result<Ref> gil_counts_around_bridge() {
   int before = gil_hold_count();
-  auto out = run_blocking(nothing());
-  if (!out) return std::unexpected(std::move(out.error()));
+  TOLM_TRY(run_blocking(nothing()));
   int after = gil_hold_count();
   Ref t = Ref::steal(Py_BuildValue("(ii)", before, after));
   if (!t) return std::unexpected(Error::fetch());
@@ -146,20 +143,20 @@ struct Connector {
   std::shared_ptr<ConnectorState> state;
 };
 
-asio::awaitable<std::expected<std::shared_ptr<int>, std::string>> connect_op(std::shared_ptr<ConnectorState> s) {
+// Fails with a lazy RuntimeError, made without the GIL on a runtime thread.
+asio::awaitable<Result<std::shared_ptr<int>>> connect_op(std::shared_ptr<ConnectorState> s) {
   int attempt = ++s->attempts;
   asio::steady_timer timer(co_await asio::this_coro::executor, 20ms);
   co_await timer.async_wait(asio::use_awaitable);
-  if (attempt <= s->fail_times) co_return std::unexpected("connect failed (attempt " + std::to_string(attempt) + ")");
+  if (attempt <= s->fail_times)
+    co_return std::unexpected(Error::runtime_error("connect failed (attempt " + std::to_string(attempt) + ")"));
   co_return std::make_shared<int>(attempt);
 }
 
 Result<int> connector_connect(const Connector& c) {
   auto state = c.state;
-  auto out = state->cell.ensure_connected([state] { return connect_op(state); });
-  if (!out) return std::unexpected(std::move(out.error()));
-  if (!*out) return std::unexpected(Error::runtime_error(out->error()));
-  return ***out;
+  TOLM_ASSIGN_OR_RETURN(std::shared_ptr<int> handle, state->cell.ensure_connected([state] { return connect_op(state); }));
+  return *handle;
 }
 
 struct ConnectorClass {
@@ -172,26 +169,30 @@ struct ConnectorClass {
     return Connector{std::move(s)};
   };
   static constexpr auto members = std::tuple{
-      method<"connect($self)\n--\n\nConnects once; returns the attempt that succeeded.", &connector_connect>,
-      getter<"attempts", "Connect attempts so far.", [](const Connector& c) { return c.state->attempts.load(); }>,
+      method<&connector_connect>("connect($self)\n--\n\nConnects once; returns the attempt that succeeded."),
+      getter<[](const Connector& c) { return c.state->attempts.load(); }>("attempts", "Connect attempts so far."),
   };
 };
 
 }  // namespace
 
+constexpr auto kBridgeFunctions = std::tuple{
+    function<&capture>("capture()\n--\n\n"),
+    function<&read_span>("read_span(span)\n--\n\n"),
+    function<&producer_span>("producer_span(destination)\n--\n\n"),
+    function<&producer_span_from_thread>("producer_span_from_thread(destination)\n--\n\n"),
+    function<&flush>("flush(provider=None)\n--\n\n"),
+    function<&blocking_headers>("blocking_headers()\n--\n\n"),
+    function<&call_on_runtime>("call_on_runtime(fn)\n--\n\n"),
+    function<&wait_for_flag>("wait_for_flag()\n--\n\n"),
+    function<&set_flag>("set_flag()\n--\n\n"),
+    function<&gil_counts_around_bridge>("gil_counts_around_bridge()\n--\n\n"),
+    function<&drop_without_gil>("drop_without_gil(obj)\n--\n\n"),
+};
+
 Result<void> add_bridge_fixtures(PyObject* m) {
-  TOLM_PY_TRY(add_class<ConnectorClass>(m));
-  TOLM_PY_TRY(add_function(m, function<"capture()\n--\n\n", &capture>));
-  TOLM_PY_TRY(add_function(m, function<"read_span(span)\n--\n\n", &read_span>));
-  TOLM_PY_TRY(add_function(m, function<"producer_span(destination)\n--\n\n", &producer_span>));
-  TOLM_PY_TRY(add_function(m, function<"producer_span_from_thread(destination)\n--\n\n", &producer_span_from_thread>));
-  TOLM_PY_TRY(add_function(m, function<"flush(provider=None)\n--\n\n", &flush>));
-  TOLM_PY_TRY(add_function(m, function<"blocking_headers()\n--\n\n", &blocking_headers>));
-  TOLM_PY_TRY(add_function(m, function<"call_on_runtime(fn)\n--\n\n", &call_on_runtime>));
-  TOLM_PY_TRY(add_function(m, function<"wait_for_flag()\n--\n\n", &wait_for_flag>));
-  TOLM_PY_TRY(add_function(m, function<"set_flag()\n--\n\n", &set_flag>));
-  TOLM_PY_TRY(add_function(m, function<"gil_counts_around_bridge()\n--\n\n", &gil_counts_around_bridge>));
-  TOLM_PY_TRY(add_function(m, function<"drop_without_gil(obj)\n--\n\n", &drop_without_gil>));
+  TOLM_TRY(add_class<ConnectorClass>(m));
+  TOLM_TRY(add_functions<kBridgeFunctions>(m));
   return {};
 }
 

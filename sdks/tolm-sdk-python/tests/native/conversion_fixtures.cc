@@ -11,32 +11,28 @@ namespace {
 using namespace tolm::py;
 
 Result<Ref> json_roundtrip(Object obj) {
-  auto v = py_to_json_value(obj.ptr);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return json_value_to_py(*v);
+  TOLM_ASSIGN_OR_RETURN(auto v, py_to_json_value(obj.ptr));
+  return json_value_to_py(v);
 }
 
 Result<std::string> json_kind(Object obj) {
-  auto v = py_to_json_value(obj.ptr);
-  if (!v) return std::unexpected(std::move(v.error()));
+  TOLM_ASSIGN_OR_RETURN(auto v, py_to_json_value(obj.ptr));
   static constexpr const char* kNames[] = {"null", "bool", "int", "uint", "float", "string", "array", "object"};
-  return std::string(kNames[static_cast<int>(v->kind())]);
+  return std::string(kNames[static_cast<int>(v.kind())]);
 }
 
 Result<Ref> dict_roundtrip(Dict d) {
-  auto o = py_dict_to_json_map(d.ptr);
-  if (!o) return std::unexpected(std::move(o.error()));
-  return json_value_to_py(codec::Value(std::move(*o)));
+  TOLM_ASSIGN_OR_RETURN(auto o, py_dict_to_json_map(d.ptr));
+  return json_value_to_py(codec::Value(std::move(o)));
 }
 
 Result<Ref> items_to_pairs(Object iterable) {
   Ref it = Ref::steal(PyObject_GetIter(iterable.ptr));
   if (!it) return std::unexpected(Error::fetch());
-  auto pairs = py_items_to_pairs(it.get());
-  if (!pairs) return std::unexpected(std::move(pairs.error()));
+  TOLM_ASSIGN_OR_RETURN(auto pairs, py_items_to_pairs(it.get()));
   Ref list = Ref::steal(PyList_New(0));
   if (!list) return std::unexpected(Error::fetch());
-  for (auto& [k, v] : *pairs) {
+  for (auto& [k, v] : pairs) {
     Ref t = Ref::steal(Py_BuildValue("(s#O)", k.data(), static_cast<Py_ssize_t>(k.size()), v.get()));
     if (!t || PyList_Append(list.get(), t.get()) != 0) return std::unexpected(Error::fetch());
   }
@@ -49,13 +45,17 @@ Result<std::optional<std::string>> version_of(std::string name) { return module_
 
 }  // namespace
 
+constexpr auto kConversionFunctions = std::tuple{
+    function<&json_roundtrip>("json_roundtrip(obj)\n--\n\n"),
+    function<&json_kind>("json_kind(obj)\n--\n\n"),
+    function<&dict_roundtrip>("dict_roundtrip(d)\n--\n\n"),
+    function<&items_to_pairs>("items_to_pairs(iterable)\n--\n\n"),
+    function<&largest_json_uint>("largest_json_uint()\n--\n\n"),
+    function<&version_of>("module_version(name)\n--\n\n"),
+};
+
 Result<void> add_conversion_fixtures(PyObject* m) {
-  TOLM_PY_TRY(add_function(m, function<"json_roundtrip(obj)\n--\n\n", &json_roundtrip>));
-  TOLM_PY_TRY(add_function(m, function<"json_kind(obj)\n--\n\n", &json_kind>));
-  TOLM_PY_TRY(add_function(m, function<"dict_roundtrip(d)\n--\n\n", &dict_roundtrip>));
-  TOLM_PY_TRY(add_function(m, function<"items_to_pairs(iterable)\n--\n\n", &items_to_pairs>));
-  TOLM_PY_TRY(add_function(m, function<"largest_json_uint()\n--\n\n", &largest_json_uint>));
-  TOLM_PY_TRY(add_function(m, function<"module_version(name)\n--\n\n", &version_of>));
+  TOLM_TRY(add_functions<kConversionFunctions>(m));
   return {};
 }
 

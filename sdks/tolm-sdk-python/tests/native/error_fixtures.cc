@@ -18,10 +18,9 @@ using namespace tolm::py;
 using error::ErrorKind;
 
 Result<Ref> describe(const TolmError& e) {
-  auto details = json_value_to_py(e.details());
-  if (!details) return details;
+  TOLM_ASSIGN_OR_RETURN(Ref details, json_value_to_py(e.details()));
   Ref t = Ref::steal(Py_BuildValue("(s#s#O)", e.code().data(), static_cast<Py_ssize_t>(e.code().size()),
-                                   e.message().data(), static_cast<Py_ssize_t>(e.message().size()), details->get()));
+                                   e.message().data(), static_cast<Py_ssize_t>(e.message().size()), details.get()));
   if (!t) return std::unexpected(Error::fetch());
   return t;
 }
@@ -35,41 +34,41 @@ Result<Ref> structured_from_raised(Object fn) {
 }
 
 // Raises the exception of a validation error with `message` and null details.
-Result<Ref> raise_validation(std::string message) {
-  return std::unexpected(tolm_error_to_pyerr(TolmError::make(ErrorKind::Validation, std::move(message))));
+std::expected<Ref, TolmError> raise_validation(std::string message) {
+  return std::unexpected(TolmError::make(ErrorKind::Validation, std::move(message)));
 }
 
-Result<Ref> raise_invalid_field(std::string field, std::string reason) {
-  return std::unexpected(tolm_error_to_pyerr(utils::invalid_field_error(field, reason)));
+std::expected<Ref, TolmError> raise_invalid_field(std::string field, std::string reason) {
+  return std::unexpected(utils::invalid_field_error(field, reason));
 }
 
-Result<Ref> raise_storage_size_mismatch() {
-  return std::unexpected(tolm_error_to_pyerr(TolmError(error::TolmStorageError(error::storage::SizeMismatch{3, 4}))));
+std::expected<Ref, TolmError> raise_storage_size_mismatch() {
+  return std::unexpected(TolmError(error::TolmStorageError(error::storage::SizeMismatch{3, 4})));
 }
 
-// Raises on a thread that does not hold the GIL: the conversion takes it itself.
+// Raises an error made on a thread that does not hold the GIL: a structured error needs
+// none until it is raised.
 Result<Ref> raise_validation_converted_without_gil(std::string message) {
-  std::optional<Error> converted;
+  std::optional<Error> made;
   {
     GilRelease released;
-    std::thread([&] {
-      Error e = tolm_error_to_pyerr(TolmError::make(ErrorKind::Validation, message));
-      GilAcquire gil;
-      converted.emplace(std::move(e));
-    }).join();
+    std::thread([&] { made.emplace(TolmError::make(ErrorKind::Validation, message)); }).join();
   }
-  return std::unexpected(std::move(*converted));
+  return std::unexpected(std::move(*made));
 }
 
 }  // namespace
 
+constexpr auto kErrorFunctions = std::tuple{
+    function<&structured_from_raised>("structured_from_raised(fn)\n--\n\n"),
+    function<&raise_validation>("raise_validation(message)\n--\n\n"),
+    function<&raise_invalid_field>("raise_invalid_field(field, reason)\n--\n\n"),
+    function<&raise_storage_size_mismatch>("raise_storage_size_mismatch()\n--\n\n"),
+    function<&raise_validation_converted_without_gil>("raise_validation_converted_without_gil(message)\n--\n\n"),
+};
+
 Result<void> add_error_fixtures(PyObject* m) {
-  TOLM_PY_TRY(add_function(m, function<"structured_from_raised(fn)\n--\n\n", &structured_from_raised>));
-  TOLM_PY_TRY(add_function(m, function<"raise_validation(message)\n--\n\n", &raise_validation>));
-  TOLM_PY_TRY(add_function(m, function<"raise_invalid_field(field, reason)\n--\n\n", &raise_invalid_field>));
-  TOLM_PY_TRY(add_function(m, function<"raise_storage_size_mismatch()\n--\n\n", &raise_storage_size_mismatch>));
-  TOLM_PY_TRY(add_function(
-      m, function<"raise_validation_converted_without_gil(message)\n--\n\n", &raise_validation_converted_without_gil>));
+  TOLM_TRY(add_functions<kErrorFunctions>(m));
   return {};
 }
 
@@ -80,24 +79,20 @@ Result<void> add_error_fixtures(PyObject* m) {
 namespace tolm::testing_module {
 namespace {
 
-Result<Ref> raise_or(std::expected<std::string, TolmError> r) {
-  if (!r) return std::unexpected(tolm_error_to_pyerr(r.error()));
-  return to_py(*r);
+std::expected<std::string, TolmError> payload_text(std::string field, Object payload) {
+  return py_payload_to_json_text(field, payload.ptr);
 }
-Result<Ref> payload_text(std::string field, Object payload) { return raise_or(py_payload_to_json_text(field, payload.ptr)); }
-Result<Ref> payload_list_text(std::string field, Object payloads) {
-  return raise_or(py_payload_list_to_json_text(field, payloads.ptr));
+std::expected<std::string, TolmError> payload_list_text(std::string field, Object payloads) {
+  return py_payload_list_to_json_text(field, payloads.ptr);
 }
 // The params as (kind, value) pairs, converted in order; the first failure is raised.
 Result<Ref> query_params(std::optional<Object> params) {
-  auto items = query_params_from_py(params ? params->ptr : nullptr);
-  if (!items) return std::unexpected(std::move(items.error()));
+  TOLM_ASSIGN_OR_RETURN(auto items, query_params_from_py(params ? params->ptr : nullptr));
   Ref list = Ref::steal(PyList_New(0));
   if (!list) return std::unexpected(Error::fetch());
   static constexpr const char* kKinds[] = {"Null", "Bool", "Int", "Float", "Text"};
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    auto p = query_param_from_py(i, (*items)[i].get());
-    if (!p) return std::unexpected(tolm_error_to_pyerr(p.error()));
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    TOLM_ASSIGN_OR_RETURN(QueryParam p, query_param_from_py(i, items[i].get()));
     Ref value = std::visit(
         [](const auto& v) -> Ref {
           using V = std::decay_t<decltype(v)>;
@@ -108,24 +103,22 @@ Result<Ref> query_params(std::optional<Object> params) {
             return r ? std::move(*r) : Ref();
           }
         },
-        p->value);
+        p.value);
     if (!value) return std::unexpected(Error::fetch());
-    Ref t = Ref::steal(Py_BuildValue("(sO)", kKinds[p->value.index()], value.get()));
+    Ref t = Ref::steal(Py_BuildValue("(sO)", kKinds[p.value.index()], value.get()));
     if (!t || PyList_Append(list.get(), t.get()) != 0) return std::unexpected(Error::fetch());
   }
   return list;
 }
 Result<Ref> connection_id(std::string text) {
-  auto id = connection_id_from_text(text);
-  if (!id) return std::unexpected(tolm_error_to_pyerr(id.error()));
-  return to_py(spec::uuid_to_string(*id));
+  TOLM_ASSIGN_OR_RETURN(spec::Uuid id, connection_id_from_text(text));
+  return to_py(spec::uuid_to_string(id));
 }
 
 // The route read for the argument `field`: ("native",) or ("tolm_gateway", deployment).
 Result<Ref> execution_route(std::string field, Dict route) {
-  auto r = execution_route_from_py(field, route.ptr);
-  if (!r) return std::unexpected(tolm_error_to_pyerr(r.error()));
-  if (const auto* gateway = std::get_if<agent::TolmGatewayRoute>(&*r)) {
+  TOLM_ASSIGN_OR_RETURN(agent::ExecutionRoute r, execution_route_from_py(field, route.ptr));
+  if (const auto* gateway = std::get_if<agent::TolmGatewayRoute>(&r)) {
     Ref t = Ref::steal(Py_BuildValue("(ss#)", "tolm_gateway", gateway->deployment.data(),
                                      static_cast<Py_ssize_t>(gateway->deployment.size())));
     if (!t) return std::unexpected(Error::fetch());
@@ -138,12 +131,16 @@ Result<Ref> execution_route(std::string field, Dict route) {
 
 }  // namespace
 
+constexpr auto kArgumentFunctions = std::tuple{
+    function<&payload_text>("payload_text(field, payload)\n--\n\n"),
+    function<&payload_list_text>("payload_list_text(field, payloads)\n--\n\n"),
+    function<&query_params>("query_params(params=None)\n--\n\n"),
+    function<&connection_id>("connection_id(text)\n--\n\n"),
+    function<&execution_route>("execution_route(field, route)\n--\n\n"),
+};
+
 Result<void> add_argument_fixtures(PyObject* m) {
-  TOLM_PY_TRY(add_function(m, function<"payload_text(field, payload)\n--\n\n", &payload_text>));
-  TOLM_PY_TRY(add_function(m, function<"payload_list_text(field, payloads)\n--\n\n", &payload_list_text>));
-  TOLM_PY_TRY(add_function(m, function<"query_params(params=None)\n--\n\n", &query_params>));
-  TOLM_PY_TRY(add_function(m, function<"connection_id(text)\n--\n\n", &connection_id>));
-  TOLM_PY_TRY(add_function(m, function<"execution_route(field, route)\n--\n\n", &execution_route>));
+  TOLM_TRY(add_functions<kArgumentFunctions>(m));
   return {};
 }
 

@@ -84,14 +84,14 @@ struct PairClass {
   static constexpr std::string_view doc = "A frozen pair of texts.";
   static constexpr InstanceKind kind = InstanceKind::Frozen;
   static constexpr auto members = std::tuple{
-      getter<"first", "The first text.", &pair_first>,
+      getter<&pair_first>("first", "The first text."),
       equality<&pair_equal>,
-      getitem<"key", &pair_getitem>,
+      getitem<&pair_getitem>("key"),
       len<[](const Pair& p) -> Result<Py_ssize_t> { return static_cast<Py_ssize_t>(pair_len(p)); }>,
-      method<"of(first, second)\n--\n\nA pair of two texts.", [](std::string first, std::string second) -> Result<Ref> {
+      method<[](std::string first, std::string second) -> Result<Ref> {
         return make_instance<PairClass>(Pair{std::move(first), std::move(second)});
-      }>,
-      class_attr<"ORIGIN", &pair_origin>,
+      }>("of(first, second)\n--\n\nA pair of two texts."),
+      class_attr<&pair_origin>("ORIGIN"),
   };
 };
 Result<Ref> pair_origin() { return make_instance<PairClass>(Pair{"", ""}); }
@@ -102,18 +102,17 @@ struct CounterClass {
   static constexpr std::string_view doc = "Counter(start=None)\n--\n\nA counter that only grows.";
   static constexpr auto constructor = &make_counter;
   static constexpr auto members = std::tuple{
-      method<"add($self, n, /, *, times=None)\n--\n\nAdds n, times times.", &counter_add>,
-      method<"noop($self)\n--\n\nDoes nothing.", &counter_noop>,
-      method<"zero()\n--\n\nA counter at zero.", [] { return make_instance<CounterClass>(counter_zero()); }>,
-      method<"hold($self, callback)\n--\n\nCalls callback under a shared borrow.", &counter_hold>,
-      method<"hold_mut($self, callback)\n--\n\nCalls callback under an exclusive borrow.", &counter_hold_mut>,
-      method<"options($self, **kwargs)\n--\n\nThe keywords given.", &counter_options>,
-      method<"pair($self, first, second=None)\n--\n\nA Pair.",
-             [](const Counter&, std::string first, std::optional<std::string> second) -> Result<Ref> {
-               return make_instance<PairClass>(Pair{std::move(first), second.value_or("")});
-             }>,
-      getter<"value", "The count.", &counter_value>,
-      property<"label", "A label.", &counter_label, &counter_set_label>,
+      method<&counter_add>("add($self, n, /, *, times=None)\n--\n\nAdds n, times times."),
+      method<&counter_noop>("noop($self)\n--\n\nDoes nothing."),
+      method<[] { return make_instance<CounterClass>(counter_zero()); }>("zero()\n--\n\nA counter at zero."),
+      method<&counter_hold>("hold($self, callback)\n--\n\nCalls callback under a shared borrow."),
+      method<&counter_hold_mut>("hold_mut($self, callback)\n--\n\nCalls callback under an exclusive borrow."),
+      method<&counter_options>("options($self, **kwargs)\n--\n\nThe keywords given."),
+      method<[](const Counter&, std::string first, std::optional<std::string> second) -> Result<Ref> {
+        return make_instance<PairClass>(Pair{std::move(first), second.value_or("")});
+      }>("pair($self, first, second=None)\n--\n\nA Pair."),
+      getter<&counter_value>("value", "The count."),
+      property<&counter_label, &counter_set_label>("label", "A label."),
       repr<&counter_repr>,
   };
 };
@@ -135,7 +134,7 @@ struct HolderClass {
   static constexpr bool weakref = true;
   static constexpr auto constructor = +[](Object obj) { return Holder{Ref::borrow(obj.ptr)}; };
   static constexpr auto members = std::tuple{
-      getter<"held", "The held object.", [](const Holder& h) { return h.held ? h.held : Ref::borrow(Py_None); }>,
+      getter<[](const Holder& h) { return h.held ? h.held : Ref::borrow(Py_None); }>("held", "The held object."),
   };
 };
 
@@ -165,25 +164,36 @@ std::string error_text_of(Object fn) {
   return Error::fetch().error_text();
 }
 int gil_count() { return gil_hold_count(); }
+// Its arguments as given, each omitted one as its default.
+Result<Ref> defaults(Object i, Object f, Object s, Object on, Object off, Object none) {
+  Ref t = Ref::steal(Py_BuildValue("(OOOOOO)", i.ptr, f.ptr, s.ptr, on.ptr, off.ptr, none.ptr));
+  if (!t) return std::unexpected(Error::fetch());
+  return t;
+}
+
+constexpr auto kModuleFunctions = std::tuple{
+    function<&describe>("describe(a, b=None, *, c, d=None)\n--\n\nDescribes its arguments."),
+    function<&noop>("noop()\n--\n\nDoes nothing."),
+    function<&counter_of>("counter_of(counter)\n--\n\nThe value of a Counter."),
+    function<&fail_with_cpp_exception>("fail_with_cpp_exception(text)\n--\n\nThrows."),
+    function<&fail_internally>("fail_internally(text)\n--\n\nFails internally."),
+    function<&call_back>("call_back(fn)\n--\n\nCalls fn."),
+    function<&error_text_of>("error_text_of(fn)\n--\n\nThe error text of what fn raises."),
+    function<&gil_count>("gil_count()\n--\n\nThe GIL-hold count."),
+    function<&defaults>("defaults(i=3, f=-1.5, s='x', /, on=True, *, off=False, none=None)\n--\n\nIts arguments."),
+};
 
 Result<void> exec_steps(PyObject* m) {
   // Its own copies: the binding layer is linked into this module separately from _tolm.
-  TOLM_PY_TRY(add_exception_types(m));
-  TOLM_PY_TRY(add_class<CounterClass>(m));
-  TOLM_PY_TRY(add_class<PairClass>(m));
-  TOLM_PY_TRY(add_class<HolderClass>(m));
-  TOLM_PY_TRY(add_function(m, function<"describe(a, b=None, *, c, d=None)\n--\n\nDescribes its arguments.", &describe>));
-  TOLM_PY_TRY(add_function(m, function<"noop()\n--\n\nDoes nothing.", &noop>));
-  TOLM_PY_TRY(add_function(m, function<"counter_of(counter)\n--\n\nThe value of a Counter.", &counter_of>));
-  TOLM_PY_TRY(add_function(m, function<"fail_with_cpp_exception(text)\n--\n\nThrows.", &fail_with_cpp_exception>));
-  TOLM_PY_TRY(add_function(m, function<"fail_internally(text)\n--\n\nFails internally.", &fail_internally>));
-  TOLM_PY_TRY(add_function(m, function<"call_back(fn)\n--\n\nCalls fn.", &call_back>));
-  TOLM_PY_TRY(add_function(m, function<"error_text_of(fn)\n--\n\nThe error text of what fn raises.", &error_text_of>));
-  TOLM_PY_TRY(add_function(m, function<"gil_count()\n--\n\nThe GIL-hold count.", &gil_count>));
-  TOLM_PY_TRY(add_bridge_fixtures(m));
-  TOLM_PY_TRY(add_conversion_fixtures(m));
-  TOLM_PY_TRY(add_error_fixtures(m));
-  TOLM_PY_TRY(add_argument_fixtures(m));
+  TOLM_TRY(add_exception_types(m));
+  TOLM_TRY(add_class<CounterClass>(m));
+  TOLM_TRY(add_class<PairClass>(m));
+  TOLM_TRY(add_class<HolderClass>(m));
+  TOLM_TRY(add_functions<kModuleFunctions>(m));
+  TOLM_TRY(add_bridge_fixtures(m));
+  TOLM_TRY(add_conversion_fixtures(m));
+  TOLM_TRY(add_error_fixtures(m));
+  TOLM_TRY(add_argument_fixtures(m));
   return {};
 }
 

@@ -1,5 +1,7 @@
 #include "tolm/utils/py/error.h"
 
+#include "tolm/utils/py/tolm_error.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -32,9 +34,11 @@ PyObject* internal_failure_type() {
   return cell;
 }
 
+Error::Error(TolmError error) : structured_(std::make_shared<const TolmError>(std::move(error))) {}
+
 Error Error::lazy(PyObject* type, std::string message) {
   Error e;
-  e.type_ = Ref::borrow(type);
+  e.lazy_type_ = type;
   e.message_ = std::move(message);
   return e;
 }
@@ -48,9 +52,15 @@ Error Error::internal(std::string text) {
 
 Error Error::from_object(Ref exception) {
   Error e;
-  e.type_ = Ref::borrow(reinterpret_cast<PyObject*>(Py_TYPE(exception.get())));
   e.value_ = std::move(exception);
   return e;
+}
+
+Error Error::normalised() const {
+  if (structured_) return tolm_error_to_pyerr(*structured_);
+  Ref instance = this->instance();
+  if (!instance) return Error::fetch();
+  return Error::from_object(std::move(instance));
 }
 
 Error Error::fetch() {
@@ -86,7 +96,7 @@ bool Error::matches(PyObject* type) const {
     }
     return PyErr_GivenExceptionMatches(ft, type) != 0;
   }
-  return PyErr_GivenExceptionMatches(type_.get(), type) != 0;
+  return PyErr_GivenExceptionMatches(this->type(), type) != 0;
 }
 
 PyObject* Error::type() const {
@@ -95,10 +105,13 @@ PyObject* Error::type() const {
     if (ft == nullptr) PyErr_Clear();
     return ft != nullptr ? ft : PyExc_SystemError;
   }
-  return type_.get();
+  if (value_) return reinterpret_cast<PyObject*>(Py_TYPE(value_.get()));
+  if (structured_) return normalised().type();
+  return lazy_type_;
 }
 
 std::string Error::message() const {
+  if (structured_) return normalised().message();
   if (internal_ || !value_) return message_;
   auto text = str_of(value_.get());
   if (!text) return std::string(kStrFailed);
@@ -114,12 +127,17 @@ std::string Error::error_text() const {
 
 Ref Error::instance() const {
   if (value_) return value_;
+  if (structured_) return normalised().instance();
   Ref msg = Ref::steal(PyUnicode_FromStringAndSize(message_.data(), static_cast<Py_ssize_t>(message_.size())));
   if (!msg) return {};
   return Ref::steal(PyObject_CallOneArg(type(), msg.get()));
 }
 
 void Error::restore() && {
+  if (structured_) {
+    normalised().restore();
+    return;
+  }
   if (value_) {
     PyObject* value = value_.release();
     PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(value));
@@ -133,7 +151,7 @@ void Error::restore() && {
   }
   PyObject* msg = PyUnicode_FromStringAndSize(message_.data(), static_cast<Py_ssize_t>(message_.size()));
   if (msg == nullptr) return;  // MemoryError (or the decoding error) is set
-  PyErr_SetObject(type_.get(), msg);
+  PyErr_SetObject(lazy_type_, msg);
   Py_DECREF(msg);
 }
 

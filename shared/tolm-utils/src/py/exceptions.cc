@@ -58,7 +58,7 @@ Result<void> add_exception_types(PyObject* module) {
   for (std::size_t i = 0; i < kClasses.size(); ++i) {
     auto cls = exception_class(static_cast<ExceptionClass>(i));
     if (!cls) return std::unexpected(std::move(cls.error()));
-    TOLM_PY_TRY(add_member(module, kClasses[i].short_name, *cls));
+    TOLM_TRY(add_member(module, kClasses[i].short_name, *cls));
   }
   return add_build_tolm_error(module);
 }

@@ -124,8 +124,19 @@ bool place_keyword(const Signature& sig, const LazyName& full_name, PyObject* na
   return PyDict_SetItem(*kwargs, name_obj, value) == 0;
 }
 
-bool finish(const Signature& sig, const LazyName& full_name, std::size_t given, PyObject** out,
-            PyObject** kwargs, const std::array<std::string_view, kMaxParams>& positional_only_hits,
+// Fills the omitted parameters with their defaults.
+bool fill_defaults(const Signature& sig, DefaultObjects& defaults, std::size_t from, PyObject** out) {
+  for (std::size_t i = from; i < sig.count; ++i) {
+    if (out[i] != nullptr || !sig.params[i].has_default) continue;
+    out[i] = defaults.get(sig, i);
+    if (out[i] == nullptr) return false;
+  }
+  return true;
+}
+
+bool finish(const Signature& sig, const LazyName& full_name, DefaultObjects& defaults, std::size_t given,
+            PyObject** out, PyObject** kwargs,
+            const std::array<std::string_view, kMaxParams>& positional_only_hits,
             std::size_t positional_only_count) {
   if (positional_only_count != 0) {
     std::string text = std::string(std::string_view(full_name)) +
@@ -136,10 +147,37 @@ bool finish(const Signature& sig, const LazyName& full_name, std::size_t given, 
   }
   if (!check_missing(sig, full_name, given, out)) return false;
   (void)kwargs;
-  return true;
+  return fill_defaults(sig, defaults, 0, out);
 }
 
 }  // namespace
+
+PyObject* DefaultObjects::get(const Signature& sig, std::size_t index) {
+  const Param& p = sig.params[index];
+  switch (p.default_kind) {
+    case DefaultKind::None:
+      return Py_None;
+    case DefaultKind::True:
+      return Py_True;
+    case DefaultKind::False:
+      return Py_False;
+    default:
+      break;
+  }
+  if (made_[index] != nullptr) return made_[index];
+  std::string text(p.default_text);
+  PyObject* o = nullptr;
+  if (p.default_kind == DefaultKind::Int) {
+    o = PyLong_FromString(text.c_str(), nullptr, 10);
+  } else if (p.default_kind == DefaultKind::Float) {
+    double d = PyOS_string_to_double(text.c_str(), nullptr, nullptr);
+    if (d != -1.0 || !PyErr_Occurred()) o = PyFloat_FromDouble(d);
+  } else {
+    o = PyUnicode_FromStringAndSize(text.data(), static_cast<Py_ssize_t>(text.size()));
+  }
+  made_[index] = o;
+  return o;
+}
 
 std::string too_many_positional_text(const Signature& sig, std::string_view full_name,
                                      std::size_t given) {
@@ -165,8 +203,9 @@ std::string missing_arguments_text(std::string_view full_name, std::string_view 
   return text;
 }
 
-bool bind_arguments(const Signature& sig, const CallName& call, PyObject* const* args,
-                    Py_ssize_t nargs, PyObject* kwnames, PyObject** out, PyObject** kwargs) {
+bool bind_arguments(const Signature& sig, const CallName& call, DefaultObjects& defaults,
+                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out,
+                    PyObject** kwargs) {
   // Fast path: positional arguments only, within range, nothing missing.
   auto npos = static_cast<std::size_t>(nargs);
   if (kwnames == nullptr && npos >= sig.required_positional && npos <= sig.positional &&
@@ -174,7 +213,7 @@ bool bind_arguments(const Signature& sig, const CallName& call, PyObject* const*
     for (std::size_t i = 0; i < npos; ++i) out[i] = args[i];
     for (std::size_t i = npos; i < sig.count; ++i) out[i] = nullptr;
     if (kwargs != nullptr) *kwargs = nullptr;
-    return true;
+    return fill_defaults(sig, defaults, npos, out);
   }
   LazyName full_name(call);
   PyObject* ignored = nullptr;
@@ -199,15 +238,15 @@ bool bind_arguments(const Signature& sig, const CallName& call, PyObject* const*
       }
     }
   }
-  if (!finish(sig, full_name, given, out, kwargs, positional_only_hits, positional_only_count)) {
+  if (!finish(sig, full_name, defaults, given, out, kwargs, positional_only_hits, positional_only_count)) {
     Py_CLEAR(*kwargs);
     return false;
   }
   return true;
 }
 
-bool bind_arguments_tuple(const Signature& sig, const CallName& call, PyObject* args,
-                          PyObject* kwds, PyObject** out, PyObject** kwargs) {
+bool bind_arguments_tuple(const Signature& sig, const CallName& call, DefaultObjects& defaults,
+                          PyObject* args, PyObject* kwds, PyObject** out, PyObject** kwargs) {
   LazyName full_name(call);
   PyObject* ignored = nullptr;
   if (kwargs == nullptr) kwargs = &ignored;
@@ -232,7 +271,7 @@ bool bind_arguments_tuple(const Signature& sig, const CallName& call, PyObject* 
       }
     }
   }
-  if (!finish(sig, full_name, given, out, kwargs, positional_only_hits, positional_only_count)) {
+  if (!finish(sig, full_name, defaults, given, out, kwargs, positional_only_hits, positional_only_count)) {
     Py_CLEAR(*kwargs);
     return false;
   }

@@ -68,34 +68,30 @@ Result<Ref> build_tolm_exception(const TolmError& error) {
   Ref exc = Ref::steal(PyObject_CallOneArg(*cls, detail_obj.get()));
   if (!exc) return std::unexpected(Error::fetch());
   PyObject* e = exc.get();
-  TOLM_PY_TRY(set_str(e, "code", code));
+  TOLM_TRY(set_str(e, "code", code));
   if (PyObject_SetAttrString(e, "message", detail_obj.get()) != 0) return std::unexpected(Error::fetch());
   if (PyObject_SetAttrString(e, "detail", detail_obj.get()) != 0) return std::unexpected(Error::fetch());
   auto details_obj = json_value_to_py(details);
   if (!details_obj) return std::unexpected(std::move(details_obj.error()));
   if (PyObject_SetAttrString(e, "details", details_obj->get()) != 0) return std::unexpected(Error::fetch());
-  TOLM_PY_TRY(set_str(e, "remediation", remediation));
+  TOLM_TRY(set_str(e, "remediation", remediation));
   Ref status_obj = Ref::steal(PyLong_FromUnsignedLongLong(status));
   if (!status_obj || PyObject_SetAttrString(e, "status", status_obj.get()) != 0) return std::unexpected(Error::fetch());
-  TOLM_PY_TRY(set_str(e, "title", title));
-  TOLM_PY_TRY(set_str(e, "type", type));
+  TOLM_TRY(set_str(e, "title", title));
+  TOLM_TRY(set_str(e, "type", type));
   return exc;
 }
 
 Error tolm_error_to_pyerr(const TolmError& error) {
-  auto convert = [&]() -> Error {
-    auto exc = build_tolm_exception(error);
-    if (exc) return Error::from_object(std::move(*exc));
-    if (exc.error().is_internal()) return std::move(exc.error());
-    return Error::runtime_error("failed to construct structured Tolm Python error: " + exc.error().error_text());
-  };
-  if (gil_hold_count() > 0 || PyGILState_Check()) return convert();
-  GilAcquire gil;
-  return convert();
+  auto exc = build_tolm_exception(error);
+  if (exc) return Error::from_object(std::move(*exc));
+  if (exc.error().is_internal()) return std::move(exc.error());
+  return Error::runtime_error("failed to construct structured Tolm Python error: " + exc.error().error_text());
 }
 
 TolmError pyerr_to_tolm_error(const Error& exception) {
   if (exception.is_internal()) throw InternalFailure(exception.message());
+  if (const TolmError* structured = exception.structured()) return *structured;
   Ref instance = exception.instance();
   if (!instance) {
     PyErr_Clear();

@@ -1,9 +1,9 @@
 // The blocking bridge: a Python method body runs an asynchronous operation on the
 // shared runtime with the GIL released and the caller's trace carried along.
 //
-//   auto out = tolm::py::run_blocking(fetch_card(handle, ref));   // GIL held
-//   if (!out) return std::unexpected(std::move(out.error()));      // internal failure
-//   if (!*out) return std::unexpected(tolm_error_to_pyerr(...));   // the operation's error
+//   Result<Card> fetch(const Handle& h, CardRef ref) {                 // GIL held
+//     return tolm::py::run_blocking(fetch_card(h, std::move(ref)));   // one flat result
+//   }
 //
 // Steps: capture the span context (GIL held), release the GIL (the GIL-hold count is
 // saved and zeroed), make sure the runtime exists, run the operation to its end inside
@@ -12,14 +12,22 @@
 // from a thread that drives the runtime, and a C++ exception escaping the operation are
 // internal failures. The operation must not touch Python objects except through
 // `GilAcquire`.
+//
+// The result is flat: an operation giving `std::expected<T, E>` (E a `TolmError`, or
+// anything else an `Error` is made from) gives `Result<T>` holding either the bridge's
+// failure or the operation's own error; any other output `T` gives `Result<T>` (`void`:
+// `Result<void>`).
 #pragma once
 
 #include <atomic>
 #include <expected>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "tolm/runtime/runtime.h"
 #include "tolm/utils/py/error.h"
@@ -27,20 +35,51 @@
 
 namespace tolm::py {
 
+namespace detail {
+
+// The flat result of an operation's output `T`.
 template <class T>
-using BlockingOutput = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
+struct FlatResult {
+  using type = Result<T>;
+  static type from(std::conditional_t<std::is_void_v<T>, std::monostate, T>&& out) {
+    if constexpr (std::is_void_v<T>) {
+      return {};
+    } else {
+      return std::move(out);
+    }
+  }
+};
+template <class V, class E>
+  requires std::is_constructible_v<Error, E>
+struct FlatResult<std::expected<V, E>> {
+  using type = Result<V>;
+  static type from(std::expected<V, E>&& out) {
+    if (!out) return std::unexpected(Error(std::move(out.error())));
+    if constexpr (std::is_void_v<V>) {
+      return {};
+    } else {
+      return std::move(*out);
+    }
+  }
+};
+
+}  // namespace detail
 
 template <class T>
-Result<BlockingOutput<T>> run_blocking(runtime::asio::awaitable<T> op) {
+using BlockingResult = typename detail::FlatResult<T>::type;
+
+template <class T>
+BlockingResult<T> run_blocking(runtime::asio::awaitable<T> op) {
+  using Out = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
   std::optional<CallerSpanContext> trace = capture_span_context();
-  std::expected<BlockingOutput<T>, std::string> out = [&]() -> std::expected<BlockingOutput<T>, std::string> {
+  std::expected<Out, std::string> out = [&]() -> std::expected<Out, std::string> {
     GilRelease released;
     auto rt = runtime::shared_runtime();
     if (!rt) return std::unexpected(std::move(rt.error()));
     return runtime::block_on(**rt, std::move(op), std::move(trace));
   }();
   if (!out) return std::unexpected(Error::internal(std::move(out.error())));
-  return std::move(*out);
+  return detail::FlatResult<T>::from(std::move(*out));
 }
 
 // The connect-once cell of a handle object: the first server method connects the
@@ -51,14 +90,14 @@ template <class Handle>
 class ConnectCell {
  public:
   // `make_op()` builds the connect operation, an awaitable of
-  // `std::expected<std::shared_ptr<Handle>, E>`; it is called without the GIL, under the
-  // cell's lock, and must not touch Python objects. Returns the internal failure of the
-  // bridge, or the connect's own outcome.
+  // `std::expected<std::shared_ptr<Handle>, E>` (E a `TolmError`, or anything else an
+  // `Error` is made from without the GIL); it is called without the GIL, under the cell's
+  // lock, and must not touch Python objects. Returns the connected handle, or the
+  // internal failure of the bridge, or the connect's own error: one flat result.
   template <class MakeOp>
-  auto ensure_connected(MakeOp&& make_op)
-      -> Result<std::expected<std::shared_ptr<Handle>, typename decltype(make_op())::value_type::error_type>> {
+  Result<std::shared_ptr<Handle>> ensure_connected(MakeOp&& make_op) {
     using Out = std::expected<std::shared_ptr<Handle>, typename decltype(make_op())::value_type::error_type>;
-    if (connected_.load(std::memory_order_acquire)) return Out(handle_);
+    if (connected_.load(std::memory_order_acquire)) return handle_;
     std::optional<CallerSpanContext> trace = capture_span_context();
     std::expected<Out, std::string> out = [&]() -> std::expected<Out, std::string> {
       GilRelease released;
@@ -75,7 +114,7 @@ class ConnectCell {
       return std::move(*r);
     }();
     if (!out) return std::unexpected(Error::internal(std::move(out.error())));
-    return std::move(*out);
+    return detail::FlatResult<Out>::from(std::move(*out));
   }
 
   // The connected handle, or null while unconnected.

@@ -6,14 +6,16 @@
 // (valid for the call), `bool` (exactly a bool), the integer types and `double`
 // (through the interpreter's number protocols), `Dict` (a dict or subclass), `List`,
 // `Str` (a str or subclass, borrowed), `KwArgs` (the "**kwargs" slot), `InstanceOf<C>`
-// (class.h), and `std::optional<T>` of any of them (None or omitted gives nullopt).
+// (class.h), and `std::optional<T>` of any of them (None gives nullopt). An omitted
+// parameter binds as its default from the text signature, so a body never sees omission.
 //
 // Result types: `Ref`, `std::string`, `std::string_view`, `bool`, the integer types,
-// `double`, `void` and `std::monostate` (None), `std::optional<T>` (None when empty) and
-// `Result<T>` of any of them.
+// `double`, `void` and `std::monostate` (None), `std::optional<T>` (None when empty), and
+// `Result<T>` or `std::expected<T, TolmError>` of any of them (the error is raised).
 #pragma once
 
 #include <cstdint>
+#include <expected>
 #include <limits>
 #include <optional>
 #include <string>
@@ -132,15 +134,12 @@ struct FromPy<T> {
   }
 };
 
-// Extraction of one bound argument (null when omitted), with the argument-name wrapping
-// of TypeErrors: "argument '{name}': {message}".
+// Extraction of one bound argument, with the argument-name wrapping of TypeErrors:
+// "argument '{name}': {message}".
 template <class T>
 struct ArgFromPy {
   static Result<T> extract(PyObject* o, std::string_view name) {
-    if (o == nullptr) {
-      return std::unexpected(Error::internal("parameter '" + std::string(name) +
-                                             "' has a default but its native type is not optional"));
-    }
+    if (o == nullptr) return std::unexpected(Error::internal("parameter '" + std::string(name) + "' was not bound"));
     Result<T> r = FromPy<T>::extract(o);
     if (r) return r;
     if (!r.error().is_internal() && r.error().matches(PyExc_TypeError)) {
@@ -153,7 +152,7 @@ struct ArgFromPy {
 template <class T>
 struct ArgFromPy<std::optional<T>> {
   static Result<std::optional<T>> extract(PyObject* o, std::string_view name) {
-    if (o == nullptr || o == Py_None) return std::optional<T>();
+    if (o == Py_None) return std::optional<T>();
     auto r = ArgFromPy<T>::extract(o, name);
     if (!r) return std::unexpected(std::move(r.error()));
     return std::optional<T>(std::move(*r));
@@ -222,10 +221,13 @@ struct ToPy<std::optional<T>> {
     return ToPy<T>::convert(std::move(*v));
   }
 };
-template <class T>
-struct ToPy<Result<T>> {
-  static Result<Ref> convert(Result<T> v) {
-    if (!v) return std::unexpected(std::move(v.error()));
+// A failed result raises its error: a Python exception, or a structured error (through
+// the one translation of `Error::restore`).
+template <class T, class E>
+  requires std::is_constructible_v<Error, E>
+struct ToPy<std::expected<T, E>> {
+  static Result<Ref> convert(std::expected<T, E> v) {
+    if (!v) return std::unexpected(Error(std::move(v.error())));
     if constexpr (std::is_void_v<T>) {
       return Ref::borrow(Py_None);
     } else {

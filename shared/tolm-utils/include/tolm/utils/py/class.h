@@ -15,21 +15,25 @@
 //     static constexpr InstanceKind kind = InstanceKind::Tracked;
 //     static constexpr auto constructor = &make_counter;              // optional
 //     static constexpr auto members = std::tuple{
-//         method<"add($self, n)\n--\n\nAdds n.", &counter_add>,
-//         getter<"value", "The count.", &counter_value>,
+//         method<&counter_add>("add($self, n, times=1)\n--\n\nAdds n, times times."),
+//         getter<&counter_value>("value", "The count."),
 //     };
 //   };
 //
 //   PyTypeObject* t = type_object<CounterClass>();   // built once per process
 //
 // `name` is the full dotted name (module path, ".", class name); `doc` starts with the
-// constructor's text signature when there is a constructor. A method whose text
-// signature begins with "$self" is an instance method, otherwise a static method.
-// Bodies name their parameters' native types (cast.h); the wrappers bind the arguments
-// by the text signature, convert them, take the borrow that the body's first parameter
-// asks for (`const Native&`: shared, `Native&`: exclusive, `SelfObject<C>`: shared with
-// the Python object), run the body and convert its result. Every failure becomes a
-// Python exception; no C++ exception crosses into the interpreter.
+// constructor's text signature when there is a constructor. A member is one line: its
+// body as the template argument, its texts as data. A method's docstring starts with
+// its text signature, which is the one place its parameters and their defaults are
+// written (signature.h); one whose signature begins with "$self" is an instance method,
+// otherwise a static method. Bodies name their parameters' native types (cast.h); the
+// wrappers bind the arguments by the text signature, convert them, take the borrow that
+// the body's first parameter asks for (`const Native&`: shared, `Native&`: exclusive,
+// `SelfObject<C>`: shared with the Python object), run the body and convert its result.
+// A body returns its value, a `Result<T>` or a `std::expected<T, TolmError>`; the
+// wrapper raises the error (error.h). Every failure becomes a Python exception; no C++
+// exception crosses into the interpreter.
 //
 // Optional parts of a class struct: `constructor`, `members`, `kind` (Tracked by
 // default), `weakref = true` (weak references), and, on the native type, `int
@@ -119,27 +123,39 @@ class Borrow {
   bool exclusive_;
 };
 
-// ---- member descriptors ----
+// ---- member declarations ----
 
-template <fixed_string Doc, auto Fn>
-struct Method {};
-template <fixed_string Doc, auto Fn>
-inline constexpr Method<Doc, Fn> method{};
+// A method; `doc` starts with its text signature.
+template <auto Fn>
+struct Method {
+  const char* doc;
+};
+template <auto Fn>
+constexpr Method<Fn> method(const char* doc) {
+  return {doc};
+}
 
-template <fixed_string Name, fixed_string Doc, auto Get, auto Set>
-struct Property {};
+template <auto Get, auto Set>
+struct Property {
+  const char* name;
+  const char* doc;
+};
 // A read-only property: `R get(const Native&)`.
-template <fixed_string Name, fixed_string Doc, auto Get>
-inline constexpr Property<Name, Doc, Get, nullptr> getter{};
+template <auto Get>
+constexpr Property<Get, nullptr> getter(const char* name, const char* doc) {
+  return {name, doc};
+}
 // A read-write property: `R get(const Native&)`, `Result<void> set(Native&, T value)`.
-template <fixed_string Name, fixed_string Doc, auto Get, auto Set>
-inline constexpr Property<Name, Doc, Get, Set> property{};
+template <auto Get, auto Set>
+constexpr Property<Get, Set> property(const char* name, const char* doc) {
+  return {name, doc};
+}
 
 // Special methods: `R repr(const Native&)`, `R str(const Native&)`,
 // `Result<Py_ssize_t> len(const Native&)`, `bool equal(const Native&, const Native&)`
 // (== and != between instances; other comparisons and other operands give
 // NotImplemented; the class becomes unhashable), `R getitem(const Native&, Key)` with the
-// key bound as the parameter `KeyName`.
+// key bound as the parameter `key_name`.
 template <auto Fn>
 struct Repr {};
 template <auto Fn>
@@ -156,15 +172,23 @@ template <auto Fn>
 struct Equality {};
 template <auto Fn>
 inline constexpr Equality<Fn> equality{};
-template <fixed_string KeyName, auto Fn>
-struct GetItem {};
-template <fixed_string KeyName, auto Fn>
-inline constexpr GetItem<KeyName, Fn> getitem{};
+template <auto Fn>
+struct GetItem {
+  const char* key_name;
+};
+template <auto Fn>
+constexpr GetItem<Fn> getitem(const char* key_name) {
+  return {key_name};
+}
 // A class attribute created once, right after the type: `Result<Ref> make()`.
-template <fixed_string Name, auto Fn>
-struct ClassAttr {};
-template <fixed_string Name, auto Fn>
-inline constexpr ClassAttr<Name, Fn> class_attr{};
+template <auto Fn>
+struct ClassAttr {
+  const char* name;
+};
+template <auto Fn>
+constexpr ClassAttr<Fn> class_attr(const char* name) {
+  return {name};
+}
 
 // The instance and its Python object, for bodies that need both (shared borrow).
 template <class C>
@@ -238,53 +262,56 @@ InstanceLayout<typename C::Native>* layout(PyObject* o) {
   return reinterpret_cast<InstanceLayout<typename C::Native>*>(o);
 }
 
-// Runs a body under the call scope; the result or the error goes to the interpreter.
+// The one place where a body's outcome reaches the interpreter: a value is handed back
+// as `Out`, an error is raised (a structured error through its translation in
+// `Error::restore`), and a C++ exception escaping the body becomes the internal-failure
+// exception (the process aborts with "uncaught panic at ffi boundary" if even that
+// fails). Returns `failure` after raising.
 // GCC 12 reports a false "may be used uninitialized" for the Python references inside
 // an `std::expected` whose error branch it cannot follow through the inlined body.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-template <class F>
-PyObject* guarded(F&& body) noexcept {
+template <class Out, class F>
+Out guarded_call(F&& body, Out failure) noexcept {
   CallScope scope;
   try {
-    Result<Ref> r = body();
-    if (r) return r->release();
+    auto r = body();
+    if (r) {
+      if constexpr (std::is_same_v<Out, PyObject*>) {
+        return r->release();
+      } else if constexpr (std::is_void_v<typename decltype(r)::value_type>) {
+        return 0;
+      } else {
+        return *r;
+      }
+    }
     std::move(r.error()).restore();
   } catch (...) {
     restore_current_cpp_exception();
   }
-  return nullptr;
+  return failure;
 }
 #pragma GCC diagnostic pop
+// Object-returning slots and calls (body: `Result<Ref>`), status slots (`Result<void>`,
+// 0 or -1) and size slots (`Result<Py_ssize_t>`, -1 on failure).
+template <class F>
+PyObject* guarded(F&& body) noexcept {
+  return guarded_call<PyObject*>(std::forward<F>(body), nullptr);
+}
 template <class F>
 int guarded_status(F&& body) noexcept {
-  CallScope scope;
-  try {
-    Result<void> r = body();
-    if (r) return 0;
-    std::move(r.error()).restore();
-  } catch (...) {
-    restore_current_cpp_exception();
-  }
-  return -1;
+  return guarded_call<int>(std::forward<F>(body), -1);
 }
 template <class F>
 Py_ssize_t guarded_size(F&& body) noexcept {
-  CallScope scope;
-  try {
-    Result<Py_ssize_t> r = body();
-    if (r) return *r;
-    std::move(r.error()).restore();
-  } catch (...) {
-    restore_current_cpp_exception();
-  }
-  return -1;
+  return guarded_call<Py_ssize_t>(std::forward<F>(body), -1);
 }
 
-// Calls `fn(prefix..., converted bound arguments...)` and converts the result.
-template <const Signature& Sig, auto Fn, std::size_t Skip, class... Prefix>
-Result<Ref> call_bound(PyObject* const* slots, PyObject* kwargs, Prefix&&... prefix) {
-  using traits = fn_traits<decltype(Fn)>;
+// Converts the bound arguments to the parameter types of `Fn` after its first `Skip`
+// and calls `invoke(converted arguments...)`; the first conversion failure is returned.
+template <const Signature& Sig, class Fn, std::size_t Skip, class Invoke>
+Result<Ref> with_arguments(PyObject* const* slots, PyObject* kwargs, Invoke&& invoke) {
+  using traits = fn_traits<Fn>;
   using Args = typename traits::args;
   constexpr std::size_t n = traits::arity - Skip;
   static_assert(n == bound_slot_count(Sig), "the body's parameters do not match its text signature");
@@ -304,14 +331,21 @@ Result<Ref> call_bound(PyObject* const* slots, PyObject* kwargs, Prefix&&... pre
       return true;
     };
     if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return std::unexpected(std::move(*error));
-    using R = typename traits::ret;
-    if constexpr (std::is_void_v<R>) {
-      Fn(std::forward<Prefix>(prefix)..., std::move(*std::get<I>(values))...);
+    return invoke(std::move(*std::get<I>(values))...);
+  }(std::make_index_sequence<n>{});
+}
+
+// Calls `fn(prefix..., converted bound arguments...)` and converts the result.
+template <const Signature& Sig, auto Fn, std::size_t Skip, class... Prefix>
+Result<Ref> call_bound(PyObject* const* slots, PyObject* kwargs, Prefix&&... prefix) {
+  return with_arguments<Sig, decltype(Fn), Skip>(slots, kwargs, [&](auto&&... a) -> Result<Ref> {
+    if constexpr (std::is_void_v<typename fn_traits<decltype(Fn)>::ret>) {
+      Fn(std::forward<Prefix>(prefix)..., std::forward<decltype(a)>(a)...);
       return Ref::borrow(Py_None);
     } else {
-      return to_py(Fn(std::forward<Prefix>(prefix)..., std::move(*std::get<I>(values))...));
+      return to_py(Fn(std::forward<Prefix>(prefix)..., std::forward<decltype(a)>(a)...));
     }
-  }(std::make_index_sequence<n>{});
+  });
 }
 
 // How a body's first parameter gains the instance.
@@ -325,8 +359,7 @@ struct SelfAccess<C, const typename C::Native&> {
     if constexpr (kind_of<C>() == InstanceKind::Frozen) {
       return body(l->value());
     } else {
-      auto b = Borrow::shared(&l->header);
-      if (!b) return std::unexpected(std::move(b.error()));
+      TOLM_ASSIGN_OR_RETURN(Borrow b, Borrow::shared(&l->header));
       return body(static_cast<const typename C::Native&>(l->value()));
     }
   }
@@ -337,8 +370,7 @@ struct SelfAccess<C, typename C::Native&> {
   template <class Body>
   static Result<Ref> with(PyObject* self, Body&& body) {
     auto* l = layout<C>(self);
-    auto b = Borrow::exclusive(&l->header);
-    if (!b) return std::unexpected(std::move(b.error()));
+    TOLM_ASSIGN_OR_RETURN(Borrow b, Borrow::exclusive(&l->header));
     return body(l->value());
   }
 };
@@ -361,24 +393,30 @@ Result<void> check_self(PyObject* self) {
   return {};
 }
 
-template <class C, class M>
+template <class C>
+using members_of = std::remove_cvref_t<decltype(C::members)>;
+
+// The wrapper of member `I` of class C, chosen by the kind of its declaration.
+template <class C, std::size_t I, class D = std::tuple_element_t<I, members_of<C>>>
 struct MemberWrap;
 
-template <class C, fixed_string Doc, auto Fn>
-struct MemberWrap<C, Method<Doc, Fn>> {
-  static constexpr Signature sig = parse_signature(Doc.view());
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, Method<Fn>> {
+  static constexpr const char* doc = std::get<I>(C::members).doc;
+  static constexpr Signature sig = parse_signature(doc);
   static_assert(sig.valid, "unusable text signature");
   static constexpr CallName call_name{short_name<C>(), sig.name};
   using traits = fn_traits<decltype(Fn)>;
+  static inline DefaultObjects defaults;
 
   static PyObject* fast(PyObject* self, PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames) noexcept {
     return guarded([&]() -> Result<Ref> {
       if constexpr (sig.has_self) {
-        if (auto ok = check_self<C>(self); !ok) return std::unexpected(std::move(ok.error()));
+        TOLM_TRY(check_self<C>(self));
       }
       PyObject* slots[bound_slot_count(sig) + 1];
       PyObject* kwargs = nullptr;
-      if (!bind_arguments(sig, call_name, args, nargs, kwnames, slots, sig.var_keyword ? &kwargs : nullptr))
+      if (!bind_arguments(sig, call_name, defaults, args, nargs, kwnames, slots, sig.var_keyword ? &kwargs : nullptr))
         return std::unexpected(Error::fetch());
       Ref kwargs_owner = Ref::steal(kwargs);
       if constexpr (sig.has_self) {
@@ -393,7 +431,7 @@ struct MemberWrap<C, Method<Doc, Fn>> {
   }
   static PyObject* noargs(PyObject* self, PyObject*) noexcept {
     return guarded([&]() -> Result<Ref> {
-      if (auto ok = check_self<C>(self); !ok) return std::unexpected(std::move(ok.error()));
+      TOLM_TRY(check_self<C>(self));
       using SelfParam = std::tuple_element_t<0, typename traits::args>;
       return SelfAccess<C, SelfParam>::with(self, [&](auto&& s) -> Result<Ref> {
         return call_bound<sig, Fn, 1>(nullptr, nullptr, std::forward<decltype(s)>(s));
@@ -402,8 +440,7 @@ struct MemberWrap<C, Method<Doc, Fn>> {
   }
   static void add(std::vector<PyMethodDef>& methods, std::vector<PyType_Slot>&, std::vector<PyGetSetDef>&) {
     PyMethodDef def{};
-    def.ml_name = sig.name.data();  // copied below into stable storage
-    def.ml_doc = Doc.c_str();
+    def.ml_doc = doc;
     if constexpr (sig.has_self && sig.count == 0 && !sig.var_keyword) {
       def.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&noargs));
       def.ml_flags = METH_NOARGS;
@@ -417,11 +454,11 @@ struct MemberWrap<C, Method<Doc, Fn>> {
   }
 };
 
-template <class C, fixed_string Name, fixed_string Doc, auto Get, auto Set>
-struct MemberWrap<C, Property<Name, Doc, Get, Set>> {
+template <class C, std::size_t I, auto Get, auto Set>
+struct MemberWrap<C, I, Property<Get, Set>> {
   static PyObject* get(PyObject* self, void*) noexcept {
     return guarded([&]() -> Result<Ref> {
-      if (auto ok = check_self<C>(self); !ok) return std::unexpected(std::move(ok.error()));
+      TOLM_TRY(check_self<C>(self));
       using SelfParam = std::tuple_element_t<0, typename fn_traits<decltype(Get)>::args>;
       return SelfAccess<C, SelfParam>::with(self, [&](auto&& s) -> Result<Ref> { return to_py(Get(s)); });
     });
@@ -432,29 +469,27 @@ struct MemberWrap<C, Property<Name, Doc, Get, Set>> {
       if constexpr (std::is_same_v<decltype(Set), std::nullptr_t>) {
         return std::unexpected(Error::lazy(PyExc_AttributeError, "can't set attribute"));
       } else {
-        if (auto ok = check_self<C>(self); !ok) return std::unexpected(std::move(ok.error()));
+        TOLM_TRY(check_self<C>(self));
         using T = std::remove_cvref_t<std::tuple_element_t<1, typename fn_traits<decltype(Set)>::args>>;
         auto* l = layout<C>(self);
-        auto b = Borrow::exclusive(&l->header);
-        if (!b) return std::unexpected(std::move(b.error()));
-        auto v = FromPy<T>::extract(value);
-        if (!v) return std::unexpected(std::move(v.error()));
-        return Set(l->value(), std::move(*v));
+        TOLM_ASSIGN_OR_RETURN(Borrow b, Borrow::exclusive(&l->header));
+        TOLM_ASSIGN_OR_RETURN(T v, FromPy<T>::extract(value));
+        return Set(l->value(), std::move(v));
       }
     });
   }
   static void add(std::vector<PyMethodDef>&, std::vector<PyType_Slot>&, std::vector<PyGetSetDef>& getsets) {
     PyGetSetDef def{};
-    def.name = Name.c_str();
-    def.doc = Doc.c_str();
+    def.name = std::get<I>(C::members).name;
+    def.doc = std::get<I>(C::members).doc;
     def.get = &get;
     if constexpr (!std::is_same_v<decltype(Set), std::nullptr_t>) def.set = &set;
     getsets.push_back(def);
   }
 };
 
-template <class C, auto Fn>
-struct MemberWrap<C, Repr<Fn>> {
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, Repr<Fn>> {
   static PyObject* call(PyObject* self) noexcept {
     return guarded([&]() -> Result<Ref> {
       using SelfParam = std::tuple_element_t<0, typename fn_traits<decltype(Fn)>::args>;
@@ -465,19 +500,19 @@ struct MemberWrap<C, Repr<Fn>> {
     slots.push_back({Py_tp_repr, reinterpret_cast<void*>(&call)});
   }
 };
-template <class C, auto Fn>
-struct MemberWrap<C, StrSlot<Fn>> {
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, StrSlot<Fn>> {
   static void add(std::vector<PyMethodDef>&, std::vector<PyType_Slot>& slots, std::vector<PyGetSetDef>&) {
-    slots.push_back({Py_tp_str, reinterpret_cast<void*>(&MemberWrap<C, Repr<Fn>>::call)});
+    slots.push_back({Py_tp_str, reinterpret_cast<void*>(&MemberWrap<C, I, Repr<Fn>>::call)});
   }
 };
-template <class C, auto Fn>
-struct MemberWrap<C, Len<Fn>> {
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, Len<Fn>> {
   static Py_ssize_t call(PyObject* self) noexcept {
     return guarded_size([&]() -> Result<Py_ssize_t> {
       auto* l = layout<C>(self);
-      auto b = kind_of<C>() == InstanceKind::Frozen ? Result<Borrow>(Borrow::none()) : Borrow::shared(&l->header);
-      if (!b) return std::unexpected(std::move(b.error()));
+      TOLM_ASSIGN_OR_RETURN(Borrow b, kind_of<C>() == InstanceKind::Frozen ? Result<Borrow>(Borrow::none())
+                                                                           : Borrow::shared(&l->header));
       return Fn(static_cast<const typename C::Native&>(l->value()));
     });
   }
@@ -485,8 +520,8 @@ struct MemberWrap<C, Len<Fn>> {
     slots.push_back({Py_mp_length, reinterpret_cast<void*>(&call)});
   }
 };
-template <class C, auto Fn>
-struct MemberWrap<C, Equality<Fn>> {
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, Equality<Fn>> {
   static PyObject* call(PyObject* a, PyObject* b, int op) noexcept {
     return guarded([&]() -> Result<Ref> {
       if (op != Py_EQ && op != Py_NE) return Ref::borrow(Py_NotImplemented);
@@ -496,10 +531,8 @@ struct MemberWrap<C, Equality<Fn>> {
       auto* la = layout<C>(a);
       auto* lb = layout<C>(b);
       constexpr bool frozen = kind_of<C>() == InstanceKind::Frozen;
-      auto ba = frozen ? Result<Borrow>(Borrow::none()) : Borrow::shared(&la->header);
-      if (!ba) return std::unexpected(std::move(ba.error()));
-      auto bb = frozen ? Result<Borrow>(Borrow::none()) : Borrow::shared(&lb->header);
-      if (!bb) return std::unexpected(std::move(bb.error()));
+      TOLM_ASSIGN_OR_RETURN(Borrow ba, frozen ? Result<Borrow>(Borrow::none()) : Borrow::shared(&la->header));
+      TOLM_ASSIGN_OR_RETURN(Borrow bb, frozen ? Result<Borrow>(Borrow::none()) : Borrow::shared(&lb->header));
       bool equal = Fn(static_cast<const typename C::Native&>(la->value()),
                       static_cast<const typename C::Native&>(lb->value()));
       return Ref::borrow((op == Py_EQ) == equal ? Py_True : Py_False);
@@ -509,37 +542,45 @@ struct MemberWrap<C, Equality<Fn>> {
     slots.push_back({Py_tp_richcompare, reinterpret_cast<void*>(&call)});
   }
 };
-template <class C, fixed_string KeyName, auto Fn>
-struct MemberWrap<C, GetItem<KeyName, Fn>> {
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, GetItem<Fn>> {
   static PyObject* call(PyObject* self, PyObject* key) noexcept {
     return guarded([&]() -> Result<Ref> {
       using Args = typename fn_traits<decltype(Fn)>::args;
       using SelfParam = std::tuple_element_t<0, Args>;
       using K = std::remove_cvref_t<std::tuple_element_t<1, Args>>;
-      auto k = ArgFromPy<K>::extract(key, KeyName.view());
-      if (!k) return std::unexpected(std::move(k.error()));
-      return SelfAccess<C, SelfParam>::with(self, [&](auto&& s) -> Result<Ref> { return to_py(Fn(s, std::move(*k))); });
+      TOLM_ASSIGN_OR_RETURN(K k, ArgFromPy<K>::extract(key, std::get<I>(C::members).key_name));
+      return SelfAccess<C, SelfParam>::with(self, [&](auto&& s) -> Result<Ref> { return to_py(Fn(s, std::move(k))); });
     });
   }
   static void add(std::vector<PyMethodDef>&, std::vector<PyType_Slot>& slots, std::vector<PyGetSetDef>&) {
     slots.push_back({Py_mp_subscript, reinterpret_cast<void*>(&call)});
   }
 };
-template <class C, fixed_string Name, auto Fn>
-struct MemberWrap<C, ClassAttr<Name, Fn>> {
+template <class C, std::size_t I, auto Fn>
+struct MemberWrap<C, I, ClassAttr<Fn>> {
   static void add(std::vector<PyMethodDef>&, std::vector<PyType_Slot>&, std::vector<PyGetSetDef>&) {}
   static Result<void> set_on(PyTypeObject* t) {
-    Result<Ref> v = Fn();
-    if (!v) return std::unexpected(std::move(v.error()));
-    if (PyObject_SetAttrString(reinterpret_cast<PyObject*>(t), Name.c_str(), v->get()) != 0)
+    TOLM_ASSIGN_OR_RETURN(Ref v, to_py(Fn()));
+    if (PyObject_SetAttrString(reinterpret_cast<PyObject*>(t), std::get<I>(C::members).name, v.get()) != 0)
       return std::unexpected(Error::fetch());
     return {};
   }
 };
 template <class M>
 struct is_class_attr : std::false_type {};
-template <fixed_string Name, auto Fn>
-struct is_class_attr<ClassAttr<Name, Fn>> : std::true_type {};
+template <auto Fn>
+struct is_class_attr<ClassAttr<Fn>> : std::true_type {};
+
+// Calls `f(std::integral_constant<std::size_t, I>{})` for each member index of class C.
+template <class C, class F>
+void for_each_member(F&& f) {
+  if constexpr (requires { C::members; }) {
+    [&]<std::size_t... I>(std::index_sequence<I...>) {
+      (f(std::integral_constant<std::size_t, I>{}), ...);
+    }(std::make_index_sequence<std::tuple_size_v<members_of<C>>>{});
+  }
+}
 
 // ---- type slots ----
 
@@ -549,56 +590,28 @@ struct TypeSlots {
   static constexpr Signature ctor_sig = parse_signature(C::doc);
   static constexpr CallName ctor_name{short_name<C>(), "__new__"};
 
+  static inline DefaultObjects ctor_defaults;
+
   static PyObject* tp_new(PyTypeObject* type, PyObject* args, PyObject* kwds) noexcept {
     return guarded([&]() -> Result<Ref> {
       static_assert(ctor_sig.valid && !ctor_sig.has_self, "a class with a constructor starts its doc with its text signature");
       PyObject* slots[bound_slot_count(ctor_sig) + 1];
       PyObject* kwargs = nullptr;
-      if (!bind_arguments_tuple(ctor_sig, ctor_name, args, kwds, slots, ctor_sig.var_keyword ? &kwargs : nullptr))
+      if (!bind_arguments_tuple(ctor_sig, ctor_name, ctor_defaults, args, kwds, slots,
+                                ctor_sig.var_keyword ? &kwargs : nullptr))
         return std::unexpected(Error::fetch());
       Ref kwargs_owner = Ref::steal(kwargs);
-      std::optional<T> made;
-      auto capture = [&](auto&&... a) -> Result<std::monostate> {
-        auto r = C::constructor(std::forward<decltype(a)>(a)...);
-        if constexpr (requires { r.has_value(); r.error(); }) {
-          if (!r) return std::unexpected(std::move(r.error()));
-          made.emplace(std::move(*r));
+      using Ctor = std::remove_const_t<decltype(C::constructor)>;
+      return with_arguments<ctor_sig, Ctor, 0>(slots, kwargs, [&](auto&&... a) -> Result<Ref> {
+        auto made = C::constructor(std::forward<decltype(a)>(a)...);
+        if constexpr (requires { made.has_value(); made.error(); }) {
+          if (!made) return std::unexpected(Error(std::move(made.error())));
+          return allocate(type, std::move(*made));
         } else {
-          made.emplace(std::move(r));
+          return allocate(type, std::move(made));
         }
-        return std::monostate{};
-      };
-      auto r = call_bound_ctor(slots, kwargs, capture);
-      if (!r) return std::unexpected(std::move(r.error()));
-      return allocate(type, std::move(*made));
+      });
     });
-  }
-
-  template <class Capture>
-  static Result<Ref> call_bound_ctor(PyObject* const* slots, PyObject* kwargs, Capture& capture) {
-    using traits = fn_traits<std::remove_const_t<decltype(C::constructor)>>;
-    using Args = typename traits::args;
-    static_assert(traits::arity == bound_slot_count(ctor_sig), "the constructor's parameters do not match its text signature");
-    return [&]<std::size_t... I>(std::index_sequence<I...>) -> Result<Ref> {
-      std::tuple<std::optional<std::remove_cvref_t<std::tuple_element_t<I, Args>>>...> values;
-      std::optional<Error> error;
-      [[maybe_unused]] auto take = [&]<std::size_t K>(std::integral_constant<std::size_t, K>) -> bool {
-        using A = std::remove_cvref_t<std::tuple_element_t<K, Args>>;
-        PyObject* o = K < ctor_sig.count ? slots[K] : kwargs;
-        std::string_view pname = K < ctor_sig.count ? ctor_sig.params[K].name : ctor_sig.var_keyword_name;
-        auto r = ArgFromPy<A>::extract(o, pname);
-        if (!r) {
-          error.emplace(std::move(r.error()));
-          return false;
-        }
-        std::get<K>(values).emplace(std::move(*r));
-        return true;
-      };
-      if (!(take(std::integral_constant<std::size_t, I>{}) && ...)) return std::unexpected(std::move(*error));
-      auto r = capture(std::move(*std::get<I>(values))...);
-      if (!r) return std::unexpected(std::move(r.error()));
-      return Ref();
-    }(std::make_index_sequence<traits::arity>{});
   }
 
   static Result<Ref> allocate(PyTypeObject* type, T&& value) {
@@ -665,9 +678,7 @@ PyTypeObject* build_type() {
   std::vector<PyType_Slot> slots;
   methods.clear();
   getsets.clear();
-  if constexpr (requires { C::members; }) {
-    std::apply([&](auto... m) { (MemberWrap<C, decltype(m)>::add(methods, slots, getsets), ...); }, C::members);
-  }
+  for_each_member<C>([&](auto i) { MemberWrap<C, i()>::add(methods, slots, getsets); });
   methods.push_back(PyMethodDef{nullptr, nullptr, 0, nullptr});
   getsets.push_back(PyGetSetDef{nullptr, nullptr, nullptr, nullptr, nullptr});
   if (!C::doc.empty()) slots.push_back({Py_tp_doc, const_cast<char*>(C::doc.data())});
@@ -699,24 +710,16 @@ PyTypeObject* build_type() {
 template <class C>
 bool set_class_attrs(PyTypeObject* type) {
   bool ok = true;
-  if constexpr (requires { C::members; }) {
-    std::apply(
-        [&](auto... m) {
-          auto one = [&](auto mm) {
-            using M = decltype(mm);
-            if constexpr (is_class_attr<M>::value) {
-              if (!ok) return;
-              auto r = MemberWrap<C, M>::set_on(type);
-              if (!r) {
-                ok = false;
-                std::move(r.error()).restore();
-              }
-            }
-          };
-          (one(m), ...);
-        },
-        C::members);
-  }
+  for_each_member<C>([&](auto i) {
+    if constexpr (is_class_attr<std::tuple_element_t<i(), members_of<C>>>::value) {
+      if (!ok) return;
+      auto r = MemberWrap<C, i()>::set_on(type);
+      if (!r) {
+        ok = false;
+        std::move(r.error()).restore();
+      }
+    }
+  });
   return ok;
 }
 
@@ -757,14 +760,14 @@ Result<Ref> make_instance(typename C::Native value) {
 // Views `o` as an instance of C after a type check, without borrowing.
 template <class C>
 Result<InstanceOf<C>> downcast(PyObject* o) {
-  if (auto ok = detail::check_self<C>(o); !ok) return std::unexpected(std::move(ok.error()));
+  TOLM_TRY(detail::check_self<C>(o));
   return InstanceOf<C>{o, &detail::layout<C>(o)->value()};
 }
 
 // Borrows of an instance of C (type-checked) for code outside the wrappers.
 template <class C>
 Result<Borrow> borrow_shared(PyObject* o) {
-  if (auto ok = detail::check_self<C>(o); !ok) return std::unexpected(std::move(ok.error()));
+  TOLM_TRY(detail::check_self<C>(o));
   if constexpr (detail::kind_of<C>() == InstanceKind::Frozen) {
     return Borrow::none();
   } else {
@@ -773,7 +776,7 @@ Result<Borrow> borrow_shared(PyObject* o) {
 }
 template <class C>
 Result<Borrow> borrow_exclusive(PyObject* o) {
-  if (auto ok = detail::check_self<C>(o); !ok) return std::unexpected(std::move(ok.error()));
+  TOLM_TRY(detail::check_self<C>(o));
   return Borrow::exclusive(&detail::layout<C>(o)->header);
 }
 

@@ -1,24 +1,38 @@
 // Python exceptions as values, and the internal-failure road.
 //
-// `Error` is a Python exception held by native code: either lazy (an exception type and
-// a message, built only when it is raised) or a normalised exception object fetched from
-// the interpreter, or an internal failure (a text that the call wrapper raises as the
-// module's internal-failure exception, a `BaseException` subclass). Member bodies return
-// `Result<T>`; the call wrapper raises the error.
+// `Error` is a Python exception held by native code, in one of four forms:
+// - structured: a `TolmError`, raised as the exception class its code selects with the
+//   problem fields as attributes (tolm_error.h); an `Error` converts implicitly from a
+//   `TolmError`, so a body returning `Result<T>` may fail with either;
+// - lazy: an exception class and a message, built only when it is raised;
+// - fetched: a normalised exception object taken from the interpreter;
+// - internal: a text that the call wrapper raises as the module's internal-failure
+//   exception, a `BaseException` subclass.
+// Member bodies return their value, a `Result<T>` or a `std::expected<T, TolmError>`; the
+// call wrapper raises the error (`restore`), which is the one place where a structured
+// error becomes a Python exception.
 //
 // An internal failure that must unwind past code that would otherwise handle errors is
 // thrown as `InternalFailure`; the call wrapper catches it (and any other C++ exception)
-// and raises the internal-failure exception. Every function here needs the GIL.
+// and raises the internal-failure exception.
+//
+// The structured, lazy and internal forms are built, copied, moved and dropped without the
+// GIL (an operation on the runtime may return one); everything else here needs the GIL.
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "tolm/codec/try.h"
+#include "tolm/error/tolm_error.h"
 #include "tolm/utils/py/object.h"
 
 namespace tolm::py {
+
+using error::TolmError;
 
 // A failure that ends the current call with the internal-failure exception.
 class InternalFailure : public std::runtime_error {
@@ -28,7 +42,11 @@ class InternalFailure : public std::runtime_error {
 
 class Error {
  public:
-  // An exception of `type` (a class object; a reference is kept) with one message.
+  // A structured error. Implicit, so that `std::unexpected(tolm_error)` and the
+  // propagation macros carry a `TolmError` into a `Result<T>`.
+  Error(TolmError error);  // NOLINT(google-explicit-constructor)
+  // An exception of `type` with one message. `type` is a class that lives as long as the
+  // process (a built-in exception class or one of the module's own); no reference is kept.
   static Error lazy(PyObject* type, std::string message);
   static Error type_error(std::string message) { return lazy(PyExc_TypeError, std::move(message)); }
   static Error value_error(std::string message) {
@@ -46,6 +64,8 @@ class Error {
   static Error internal(std::string text);
 
   bool is_internal() const { return internal_; }
+  // The structured error of the structured form; null for the other forms.
+  const TolmError* structured() const { return structured_.get(); }
   // Whether the exception is an instance of `type` (a class or a tuple of classes).
   bool matches(PyObject* type) const;
   // The exception type (for an internal failure: the internal-failure class).
@@ -64,9 +84,13 @@ class Error {
 
  private:
   Error() = default;
-  Ref type_;
-  Ref value_;  // normalised instance, when not lazy
-  std::string message_;
+  // The exception as a fetched error, built now (structured and lazy forms).
+  Error normalised() const;
+
+  PyObject* lazy_type_ = nullptr;  // lazy form: a process-lived class, not counted
+  Ref value_;                      // fetched form: the normalised instance
+  std::string message_;            // lazy and internal forms
+  std::shared_ptr<const TolmError> structured_;
   bool internal_ = false;
 };
 
@@ -100,11 +124,3 @@ Result<std::string_view> utf8_view(PyObject* str);
 
 }  // namespace tolm::py
 
-// Propagates the error of a `Result<void>` expression from a function returning a
-// `Result<...>` or `std::expected<..., Error>`.
-#define TOLM_PY_TRY(expr)                                            \
-  do {                                                               \
-    auto tolm_py_try_result_ = (expr);                               \
-    if (!tolm_py_try_result_)                                        \
-      return std::unexpected(std::move(tolm_py_try_result_.error())); \
-  } while (false)

@@ -8,7 +8,10 @@
 //
 // Supported parameter forms: "$self" (first), "name", "name=default", "/" (end of the
 // positional-only ones), "*" (start of the keyword-only ones) and a final "**kwargs".
-// Defaults are documentation: an omitted parameter binds as absent.
+// The text signature is the one place where a default is written: an omitted parameter
+// binds as its default's object, so a body receives a value for every parameter. A
+// default is a Python literal: None, True, False, an integer, a float, or a str in single
+// or double quotes without backslashes; anything else makes the signature unusable.
 #pragma once
 
 #include <algorithm>
@@ -23,21 +26,16 @@
 
 namespace tolm::py {
 
-// A string literal usable as a template argument.
-template <std::size_t N>
-struct fixed_string {
-  char data[N]{};
-  constexpr fixed_string(const char (&s)[N]) { std::copy_n(s, N, data); }
-  constexpr std::string_view view() const { return {data, N - 1}; }
-  constexpr const char* c_str() const { return data; }
-};
-
 enum class ParamKind : std::uint8_t { PositionalOnly, PositionalOrKeyword, KeywordOnly };
+
+enum class DefaultKind : std::uint8_t { None, True, False, Int, Float, Str };
 
 struct Param {
   std::string_view name;
   ParamKind kind = ParamKind::PositionalOrKeyword;
   bool has_default = false;
+  DefaultKind default_kind = DefaultKind::None;
+  std::string_view default_text;  // Int and Float: the literal; Str: the text between the quotes
 };
 
 inline constexpr std::size_t kMaxParams = 24;
@@ -71,6 +69,39 @@ constexpr bool is_name(std::string_view s) {
   if (s.empty() || (s.front() >= '0' && s.front() <= '9')) return false;
   for (char c : s)
     if (!is_name_char(c)) return false;
+  return true;
+}
+constexpr bool is_digits(std::string_view s) {
+  if (s.empty()) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+// Reads a default literal into `p`; false when it is not one of the supported forms.
+constexpr bool read_default(std::string_view text, Param& p) {
+  if (text == "None") {
+    p.default_kind = DefaultKind::None;
+  } else if (text == "True") {
+    p.default_kind = DefaultKind::True;
+  } else if (text == "False") {
+    p.default_kind = DefaultKind::False;
+  } else if (text.size() >= 2 && (text.front() == '"' || text.front() == '\'') && text.back() == text.front()) {
+    std::string_view inner = text.substr(1, text.size() - 2);
+    if (inner.find(text.front()) != std::string_view::npos || inner.find('\\') != std::string_view::npos) return false;
+    p.default_kind = DefaultKind::Str;
+    p.default_text = inner;
+  } else {
+    std::string_view digits = text.starts_with('-') ? text.substr(1) : text;
+    std::size_t dot = digits.find('.');
+    if (dot == std::string_view::npos) {
+      if (!is_digits(digits)) return false;
+      p.default_kind = DefaultKind::Int;
+    } else {
+      if (!is_digits(digits.substr(0, dot)) || !is_digits(digits.substr(dot + 1))) return false;
+      p.default_kind = DefaultKind::Float;
+    }
+    p.default_text = text;
+  }
   return true;
 }
 }  // namespace detail
@@ -158,6 +189,7 @@ constexpr Signature parse_signature(std::string_view doc) {
       p.name = detail::trim(token.substr(0, eq));
       p.has_default = eq != std::string_view::npos;
       if (!detail::is_name(p.name)) return sig;
+      if (p.has_default && !detail::read_default(detail::trim(token.substr(eq + 1)), p)) return sig;
       if (sig.count == kMaxParams) return sig;
       if (keyword_only) {
         p.kind = ParamKind::KeywordOnly;
@@ -206,17 +238,31 @@ struct CallName {
   }
 };
 
+// The default objects of one callable's parameters, made from their literals on first
+// use and kept for the life of the process (as Python keeps a function's defaults).
+// Each callable's wrapper owns one. GIL held.
+class DefaultObjects {
+ public:
+  // The default of parameter `index` (a borrowed reference), or null with the exception
+  // set when it cannot be made.
+  PyObject* get(const Signature& sig, std::size_t index);
+
+ private:
+  std::array<PyObject*, kMaxParams> made_{};
+};
+
 // Binds a vectorcall (`args[0..nargs)`, `kwnames` naming the trailing values) to the
-// signature's parameters. `out` receives one borrowed object per parameter, null when
-// omitted; `kwargs` (when the signature has "**kwargs") receives a new dict of the
+// signature's parameters. `out` receives one borrowed object per parameter, the default
+// when omitted; `kwargs` (when the signature has "**kwargs") receives a new dict of the
 // remaining keywords, or null when there are none. `name` gives the messages' name.
 // Returns false with a TypeError set on failure.
-bool bind_arguments(const Signature& sig, const CallName& name, PyObject* const* args,
-                    Py_ssize_t nargs, PyObject* kwnames, PyObject** out, PyObject** kwargs);
+bool bind_arguments(const Signature& sig, const CallName& name, DefaultObjects& defaults,
+                    PyObject* const* args, Py_ssize_t nargs, PyObject* kwnames, PyObject** out,
+                    PyObject** kwargs);
 
 // The same for a classic call (argument tuple, keyword dict or null).
-bool bind_arguments_tuple(const Signature& sig, const CallName& name, PyObject* args,
-                          PyObject* kwds, PyObject** out, PyObject** kwargs);
+bool bind_arguments_tuple(const Signature& sig, const CallName& name, DefaultObjects& defaults,
+                          PyObject* args, PyObject* kwds, PyObject** out, PyObject** kwargs);
 
 // The message texts, exposed for tests.
 std::string too_many_positional_text(const Signature& sig, std::string_view full_name,

@@ -16,20 +16,20 @@
 
 namespace tolm::py {
 
-using error::TolmError;
-
 // The exception instance for `error`, or the exception that prevented building it.
 // GIL held.
 Result<Ref> build_tolm_exception(const TolmError& error);
 
 // The exception to raise for `error`: the instance above, or a RuntimeError "failed to
-// construct structured Tolm Python error: {text}" when it cannot be built. Takes the
-// GIL when the calling thread does not hold it; the result must be raised or dropped
-// with the GIL held.
+// construct structured Tolm Python error: {text}" when it cannot be built. This is the
+// translation `Error::restore` makes for a structured error: bodies return the
+// `TolmError` itself (an `Error` holds one without the GIL) and leave the raising to
+// the call wrapper. GIL held.
 Error tolm_error_to_pyerr(const TolmError& error);
 
-// The structured error of a raised Python exception; never fails. An internal failure
-// is not converted: it is thrown on as `InternalFailure`. GIL held.
+// The structured error of a raised Python exception; never fails. An `Error` holding a
+// structured error gives that error unchanged. An internal failure is not converted: it
+// is thrown on as `InternalFailure`. GIL held.
 TolmError pyerr_to_tolm_error(const Error& exception);
 // The same from a thread that may not hold the GIL.
 TolmError pyerr_to_tolm_error_with_gil(const Error& exception);
