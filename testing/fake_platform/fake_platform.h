@@ -17,7 +17,7 @@
 //   std::string seen = fake->requests_json();             // {"requests": [...]}
 //
 // Scripts are given either as Reply values or as the server's own JSON array of answers
-// (which also offers the "stall" and "stall_body" actions). Bodies and header values are
+// (which also offers the "stall", "stall_body" and "stream" actions). Bodies and header values are
 // bytes both ways: the driver sends and reads them as latin-1 text, one code point a byte.
 //
 // The server stops when this object is destroyed (its standard input closes). Header-only,
@@ -258,6 +258,12 @@ class FakePlatform {
     std::string text;
     control("GET", "/__fake/requests", "", &text);
     return text;
+  }
+  // Connections held open without an answer that the client closed (-1 on failure).
+  int closed_by_peer() {
+    std::string text;
+    if (!control("GET", "/__fake/closed", "", &text)) return -1;
+    return number_after(text, "\"closed\": ");
   }
   // Forgets every script and recorded request.
   bool reset() {

@@ -32,12 +32,19 @@ Control endpoints (never recorded):
         stall         read the request and never answer;
         stall_body    send the head (Content-Length promising more) and part of the body,
                       then go silent;
-        close         close the connection without answering.
+        close         close the connection without answering;
+        stream        send the head and then the body in chunked form, one chunk for
+                      each text of "chunks", each sent at once; then end the body, or
+                      with "hold": true keep the stream open, silent, until the peer
+                      leaves.
   GET  /__fake/requests -> {"requests": [{"method", "target", "path", "query",
                                           "headers": [[k, v], ...], "body"}]}
       In arrival order. "target" is the request target as sent, "path" and "query" its
       two parts; header values and the body are latin-1 text (one code point a byte).
   POST /__fake/reset    forget scripts and recorded requests.
+  GET  /__fake/closed -> {"closed": n}
+      Connections held open without an answer ("stall", "stall_body", a held "stream")
+      that the peer closed, since the start or the last reset.
 A request without a script is answered 404 with a problem document.
 
 Also: `fake_platform.py make-ca DIR` writes ca.pem, server.pem and server.key to DIR and
@@ -91,11 +98,13 @@ class State:
         self.requests = []
         self.stopping = threading.Event()
         self.held_sockets = []  # kept open until the process ends
+        self.closed_by_peer = 0
 
     def reset(self):
         with self.lock:
             self.scripts.clear()
             self.requests.clear()
+            self.closed_by_peer = 0
 
     def set_script(self, method, path, answers, repeat_last):
         with self.lock:
@@ -127,11 +136,15 @@ def wait_until_peer_leaves(sock, state):
         try:
             readable, _, _ = select.select([sock], [], [], 0.05)
             if readable and not sock.recv(65536, socket.MSG_PEEK):
-                return
+                break
             if readable:
                 sock.recv(65536)
         except (OSError, ValueError):
-            return
+            break
+    else:
+        return
+    with state.lock:
+        state.closed_by_peer += 1
 
 
 def make_handler(state):
@@ -188,6 +201,8 @@ def make_handler(state):
             if action == "close":
                 self.close_connection = True
                 return
+            if action == "stream":
+                return self.stream(answer)
             body = answer.get("body", "").encode("latin-1")
             self.send_response_only(int(answer.get("status", 200)))
             names = set()
@@ -208,6 +223,23 @@ def make_handler(state):
             if self.command != "HEAD":
                 self.wfile.write(body)
 
+        def stream(self, answer):
+            self.send_response_only(int(answer.get("status", 200)))
+            for name, value in answer.get("headers", []):
+                self.send_header(name, value)
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.wfile.flush()
+            for text in answer.get("chunks", []):
+                data = text.encode("latin-1")
+                self.wfile.write(b"%x\r\n%s\r\n" % (len(data), data))
+                self.wfile.flush()
+            if answer.get("hold"):
+                wait_until_peer_leaves(self.connection, state)
+                self.close_connection = True
+                return
+            self.wfile.write(b"0\r\n\r\n")
+
         def control(self, path, body):
             if path == "/__fake/script":
                 script = json.loads(body or b"{}")
@@ -218,6 +250,10 @@ def make_handler(state):
                 with state.lock:
                     recorded = list(state.requests)
                 return self.reply_json(200, {"requests": recorded})
+            if path == "/__fake/closed":
+                with state.lock:
+                    closed = state.closed_by_peer
+                return self.reply_json(200, {"closed": closed})
             if path == "/__fake/reset":
                 state.reset()
                 return self.reply_json(200, {"ok": True})
@@ -239,6 +275,8 @@ def make_handler(state):
 class Server(ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = True
+    # Hundreds of clients may connect at once.
+    request_queue_size = 512
 
 
 def closed_port(state):

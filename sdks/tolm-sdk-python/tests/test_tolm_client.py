@@ -57,6 +57,9 @@ class Platform:
         got = self._control("GET", "/__fake/requests")["requests"]
         return [r for r in got if path is None or r["path"] == path]
 
+    def closed_by_peer(self):
+        return self._control("GET", "/__fake/closed")["closed"]
+
     def stop(self):
         self.proc.stdin.close()
         self.proc.wait()

@@ -63,7 +63,7 @@ Secret store_cached_token(AuthState::Slots& slots, CachedToken cached) {
 }
 
 asio::awaitable<std::expected<RenewedToken, AuthFailure>> mint_with_grant(AuthState& auth, TokenGrant grant) {
-  auto res = co_await request_token(*auth.auth_client(), kTokenPath, grant);
+  auto res = co_await request_token(auth.auth_client(), std::string(kTokenPath), std::move(grant));
   if (!res) co_return std::unexpected(std::move(res.error()));
   UtcDateTime expires_at = expiry_from_expires_in(res->expires_in, auth.clock()());
   // The refresh token of the answer, if any, is dropped (and wiped) with `res`.

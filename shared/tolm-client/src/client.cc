@@ -155,13 +155,13 @@ std::expected<Client, ClientAuthError> client_from_arguments(const EnvSource& en
   return build_client(std::move(config));
 }
 
-asio::awaitable<std::expected<Secret, TolmError>> prime_access_token(const Client& client) {
+asio::awaitable<std::expected<Secret, TolmError>> prime_access_token(Client client) {
   auto token = co_await current_access_token(*client.auth);
   if (!token) co_return std::unexpected(to_tolm_error(token.error()));
   co_return std::move(*token);
 }
 
-asio::awaitable<std::expected<Client, TolmError>> ensure_client_authenticated(const Client& client) {
+asio::awaitable<std::expected<Client, TolmError>> ensure_client_authenticated(Client client) {
   auto token = co_await prime_access_token(client);
   if (!token) co_return std::unexpected(std::move(token.error()));
   token->clear();
@@ -175,7 +175,7 @@ asio::awaitable<std::expected<Client, TolmError>> connect_from_environment() {
   co_return ready;
 }
 
-asio::awaitable<std::expected<Client, TolmError>> derive_on_behalf_of_client(const Client& client,
+asio::awaitable<std::expected<Client, TolmError>> derive_on_behalf_of_client(Client client,
                                                                               Secret subject_token,
                                                                               std::optional<TokenAudience> audience) {
   const AuthState& acting = *client.auth;

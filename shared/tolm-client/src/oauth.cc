@@ -358,24 +358,20 @@ AuthFailure auth_error_from_body(std::string_view body) {
   return error_from_problem_value(*value);
 }
 
-std::expected<transport::HttpResponse, transport::HttpError> post_auth_form(const AuthClient& auth,
-                                                                           std::string_view url,
-                                                                           const Secret& form) {
+namespace {
+
+transport::HttpRequest auth_form_request(const AuthClient& auth, std::string_view url, const Secret& form) {
   transport::HttpRequest req;
   req.method = "POST";
   req.url = std::string(url);
   req.headers = {{"Content-Type", "application/x-www-form-urlencoded"}, {"Accept", "application/json"}};
   req.body = std::string(form.view());
   req.timeout = auth.timeout;
-  auto res = auth.http->send_blocking(req);
-  wipe_string(*req.body);
-  return res;
+  return req;
 }
 
-std::expected<TokenResponse, AuthFailure> request_token_blocking(const AuthClient& auth, std::string_view path,
-                                                                 const TokenGrant& grant) {
-  Secret form = token_request_form(grant);
-  auto res = post_auth_form(auth, cat({auth.origin, path}), form);
+std::expected<TokenResponse, AuthFailure> token_from_answer(
+    std::expected<transport::HttpResponse, transport::HttpError> res) {
   if (!res) {
     if (res.error().kind == transport::HttpFailure::InvalidRequest) {
       return std::unexpected(ClientAuthError::config_invalid("token_request", res.error().text));
@@ -393,12 +389,30 @@ std::expected<TokenResponse, AuthFailure> request_token_blocking(const AuthClien
   return std::move(*token);
 }
 
-boost::asio::awaitable<std::expected<TokenResponse, AuthFailure>> request_token(const AuthClient& auth,
-                                                                                std::string_view path,
-                                                                                const TokenGrant& grant) {
-  auto job = [&auth, path, &grant]() { return request_token_blocking(auth, path, grant); };
-  auto out = co_await runtime::spawn_blocking(std::move(job));
-  co_return out;
+}  // namespace
+
+std::expected<transport::HttpResponse, transport::HttpError> post_auth_form(const AuthClient& auth,
+                                                                           std::string_view url,
+                                                                           const Secret& form) {
+  transport::HttpRequest req = auth_form_request(auth, url, form);
+  auto res = auth.http->send_blocking(req);
+  wipe_string(*req.body);
+  return res;
+}
+
+std::expected<TokenResponse, AuthFailure> request_token_blocking(const AuthClient& auth, std::string_view path,
+                                                                 const TokenGrant& grant) {
+  Secret form = token_request_form(grant);
+  return token_from_answer(post_auth_form(auth, cat({auth.origin, path}), form));
+}
+
+boost::asio::awaitable<std::expected<TokenResponse, AuthFailure>> request_token(
+    std::shared_ptr<const AuthClient> auth, std::string path, TokenGrant grant) {
+  Secret form = token_request_form(grant);
+  transport::HttpRequest req = auth_form_request(*auth, cat({auth->origin, path}), form);
+  auto sent = auth->http->send(std::move(req));
+  auto res = co_await std::move(sent);
+  co_return token_from_answer(std::move(res));
 }
 
 }  // namespace tolm::client

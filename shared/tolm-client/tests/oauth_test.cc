@@ -278,7 +278,7 @@ TEST_F(TokenRequestTest, TransportFailureAndAsyncForm) {
   auto rt = runtime::shared_runtime();
   ASSERT_TRUE(rt.has_value());
   TokenGrant grant = TokenExchange{Secret("s"), TokenType::AccessToken, std::nullopt, std::nullopt, std::nullopt};
-  auto out = runtime::block_on(**rt, request_token(*auth, "/auth/platform/token", grant));
+  auto out = runtime::block_on(**rt, request_token(auth, "/auth/platform/token", std::move(grant)));
   ASSERT_TRUE(out.has_value()) << out.error();
   ASSERT_TRUE(out->has_value());
   EXPECT_EQ((*out)->access_token.view(), "p");

@@ -66,6 +66,87 @@ CallerSpanContext sample_context() {
   return {"0000000000000000000000000000000a", "00000000000000ff", "k=v", 1};
 }
 
+// How an interrupted operation ended: cancelled while waiting, or ran to its end.
+struct Ending {
+  std::atomic<bool> aborted{false};
+  std::atomic<bool> completed{false};
+};
+
+asio::awaitable<int> long_wait(std::shared_ptr<Ending> ending) {
+  asio::steady_timer t(co_await asio::this_coro::executor, 30s);
+  try {
+    co_await t.async_wait(asio::use_awaitable);
+  } catch (const boost::system::system_error& e) {
+    if (e.code() == asio::error::operation_aborted) ending->aborted = true;
+    throw;
+  }
+  ending->completed = true;
+  co_return 1;
+}
+
+TEST(Runtime, AnInterruptedWaitCancelsTheOperation) {
+  struct Case {
+    const char* name;
+    int stop_at_poll;  // 0: never
+    bool interrupted;
+  };
+  for (const Case& c : {Case{"interrupted on the third poll", 3, true}, Case{"never interrupted", 0, false}}) {
+    SCOPED_TRACE(c.name);
+    auto ending = std::make_shared<Ending>();
+    int polls = 0;
+    WaitInterrupt interrupt;
+    interrupt.every = 5ms;
+    interrupt.grace = 5s;
+    interrupt.stop = [&] { return ++polls == c.stop_at_poll; };
+    auto op = c.interrupted ? long_wait(ending) : add_after_timer(20, 22);
+    auto out = block_on_interruptible(test_runtime(), std::move(op), std::nullopt, &interrupt);
+    ASSERT_TRUE(out.has_value()) << out.error();
+    EXPECT_EQ(out->has_value(), !c.interrupted);
+    if (c.interrupted) {
+      EXPECT_EQ(polls, 3);
+      // The grace wait ended with the operation: it was cancelled, not left running.
+      EXPECT_TRUE(ending->aborted);
+      EXPECT_FALSE(ending->completed);
+    } else {
+      EXPECT_EQ(**out, 42);
+    }
+  }
+}
+
+TEST(Runtime, CancellingABlockingJobResumesTheOperationAtOnce) {
+  std::atomic<bool> release{false};
+  std::atomic<bool> job_ended{false};
+  auto ending = std::make_shared<Ending>();
+  auto op = [](std::atomic<bool>* release, std::atomic<bool>* job_ended,
+               std::shared_ptr<Ending> ending) -> asio::awaitable<int> {
+    try {
+      co_await spawn_blocking([release, job_ended] {
+        for (int i = 0; i < 10000 && !release->load(); ++i) std::this_thread::sleep_for(1ms);
+        job_ended->store(true);
+      });
+    } catch (const boost::system::system_error& e) {
+      if (e.code() == asio::error::operation_aborted) ending->aborted = true;
+      throw;
+    }
+    ending->completed = true;
+    co_return 1;
+  }(&release, &job_ended, ending);
+  int polls = 0;
+  WaitInterrupt interrupt{.every = 5ms, .grace = 5s, .stop = [&] { return ++polls == 2; }};
+  auto rt = shared_runtime();
+  ASSERT_TRUE(rt);
+  auto out = block_on_interruptible(**rt, std::move(op), std::nullopt, &interrupt);
+  ASSERT_TRUE(out.has_value()) << out.error();
+  EXPECT_FALSE(out->has_value());
+  EXPECT_TRUE(ending->aborted);
+  EXPECT_FALSE(ending->completed);
+  EXPECT_FALSE(job_ended);  // the job still runs; its result will be dropped
+  release = true;
+  for (int i = 0; i < 10000 && !job_ended; ++i) std::this_thread::sleep_for(1ms);
+  EXPECT_TRUE(job_ended);
+}
+
+
 asio::awaitable<std::vector<std::optional<CallerSpanContext>>> observe_trace() {
   std::vector<std::optional<CallerSpanContext>> seen;
   seen.push_back(current_trace_context());

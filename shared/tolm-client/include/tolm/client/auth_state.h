@@ -92,6 +92,10 @@ class AuthState final : public transport::AccessTokenSource {
   std::unique_ptr<Slots> slots_;
 };
 
+// Lifetimes: `auth` must outlive the operation; await these directly from an operation
+// that owns the state (a Client or a shared_ptr to it). A cancelled caller unwinds them
+// before its own frame goes.
+
 // The bearer to send now: the cached one while valid, else a new one.
 boost::asio::awaitable<std::expected<Secret, AuthFailure>> current_access_token(AuthState& auth);
 // A new bearer even while the cached one is valid (an access-token credential returns

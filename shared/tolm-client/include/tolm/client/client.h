@@ -78,11 +78,14 @@ std::expected<Client, ClientAuthError> client_from_arguments(const EnvSource& en
 std::expected<std::shared_ptr<const HttpTransport>, ClientAuthError> build_http_transport(
     const HttpConfig& http_config, std::shared_ptr<AuthState> auth);
 
+// The operations below own their client (a few shared references), so that one left
+// running after its caller gave up never reads freed state.
+
 // The client's current access token (cached or obtained now); failures as TolmError.
-boost::asio::awaitable<std::expected<Secret, error::TolmError>> prime_access_token(const Client& client);
+boost::asio::awaitable<std::expected<Secret, error::TolmError>> prime_access_token(Client client);
 
 // Primes the token and hands back a copy of the client, which shares the filled cache.
-boost::asio::awaitable<std::expected<Client, error::TolmError>> ensure_client_authenticated(const Client& client);
+boost::asio::awaitable<std::expected<Client, error::TolmError>> ensure_client_authenticated(Client client);
 
 // client_from_environment over the process environment, then ensure_client_authenticated.
 boost::asio::awaitable<std::expected<Client, error::TolmError>> connect_from_environment();
@@ -92,7 +95,7 @@ boost::asio::awaitable<std::expected<Client, error::TolmError>> connect_from_env
 // client's current token as actor. The first exchange happens now, so a refusal is
 // reported here.
 boost::asio::awaitable<std::expected<Client, error::TolmError>> derive_on_behalf_of_client(
-    const Client& client, Secret subject_token, std::optional<TokenAudience> audience);
+    Client client, Secret subject_token, std::optional<TokenAudience> audience);
 
 // The caller through which an agent run sends its model requests to the gateway: a client
 // clone and the run and card it reports with each call.

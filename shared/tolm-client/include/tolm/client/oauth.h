@@ -157,10 +157,8 @@ ClientAuthError undecodable_auth_response(const codec::ReadError& error);
 // reads the answer: a 2xx body as TokenResponse, any other status through
 // auth_error_from_body. A request the HTTP client refuses to build fails with
 // ConfigInvalid "token_request"; any other sending failure with TransportDown "http".
-// Runs the transfer on the shared runtime's blocking pool.
-boost::asio::awaitable<std::expected<TokenResponse, AuthFailure>> request_token(const AuthClient& auth,
-                                                                                std::string_view path,
-                                                                                const TokenGrant& grant);
+boost::asio::awaitable<std::expected<TokenResponse, AuthFailure>> request_token(
+    std::shared_ptr<const AuthClient> auth, std::string path, TokenGrant grant);
 
 // The same exchange on the calling thread.
 std::expected<TokenResponse, AuthFailure> request_token_blocking(const AuthClient& auth, std::string_view path,

@@ -8,7 +8,8 @@
 //
 // Operations are `boost::asio::awaitable<T>` coroutines. `block_on` runs one from a
 // thread outside the runtime and waits for it; a runtime thread (or a thread already
-// waiting in `block_on`) is refused instead of deadlocking.
+// waiting in `block_on`) is refused instead of deadlocking. A wait may be interrupted
+// (`WaitInterrupt`): the operation is then cancelled through its cancellation slot.
 //
 //   auto rt = tolm::runtime::shared_runtime();
 //   if (!rt) return fail(rt.error());
@@ -35,13 +36,19 @@
 #include <vector>
 
 #include <boost/asio/async_result.hpp>
+#include <boost/asio/error.hpp>
 #include <boost/asio/awaitable.hpp>
+#include <boost/asio/bind_cancellation_slot.hpp>
+#include <boost/asio/cancellation_signal.hpp>
 #include <boost/asio/co_spawn.hpp>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/this_coro.hpp>
 #include <boost/asio/use_awaitable.hpp>
+
+#include <boost/system/system_error.hpp>
 
 #include "tolm/runtime/trace.h"
 
@@ -171,13 +178,26 @@ inline asio::awaitable<std::optional<std::monostate>> as_optional(asio::awaitabl
 std::string describe_exception(const std::exception_ptr& e);
 }  // namespace detail
 
+// What interrupts a wait in `block_on_interruptible`: `stop` is asked every `every` while
+// the operation runs (on the waiting thread); when it answers true the operation is
+// cancelled and the wait ends. The cancelled operation normally ends at once; the wait
+// gives it `grace` to do so and then returns in any case.
+struct WaitInterrupt {
+  std::chrono::milliseconds every{20};
+  std::chrono::milliseconds grace{50};
+  std::function<bool()> stop;
+};
+
 // Runs `op` on the runtime, inside the trace scope of `trace` when given, and waits for
 // its output. Fails (with a text) when called on a runtime thread, where it runs nothing,
 // or when a C++ exception escapes the operation. `void` operations give
-// `std::monostate`.
+// `std::monostate`. With `interrupt`, the wait may end early: the output is then empty
+// and the operation has been cancelled (terminal cancellation through its slot; a
+// cancelled asio operation inside it throws `operation_aborted`, which unwinds it).
 template <class T>
-auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace = std::nullopt)
-    -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, std::string> {
+auto block_on_interruptible(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace,
+                            const WaitInterrupt* interrupt)
+    -> std::expected<std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>>, std::string> {
   using Out = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
   if (in_runtime_thread()) return std::unexpected(std::string(kNestedBlockRefusal));
   detail::RuntimeThreadMark mark;
@@ -187,25 +207,51 @@ auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContex
     bool done = false;
     std::exception_ptr error;
     std::optional<Out> value;
+    asio::cancellation_signal cancel;  // emitted only on the operation's strand
   };
   auto state = std::make_shared<State>();
-  asio::co_spawn(traced_executor(rt.executor(), std::move(trace)), detail::as_optional(std::move(op)),
-                 [state](std::exception_ptr e, std::optional<Out> v) {
+  // One strand per operation: its steps and its cancellation never run at once.
+  auto ex = traced_executor(asio::make_strand(rt.executor()), std::move(trace));
+  asio::co_spawn(ex, detail::as_optional(std::move(op)),
+                 asio::bind_cancellation_slot(state->cancel.slot(), [state](std::exception_ptr e, std::optional<Out> v) {
                    std::lock_guard lock(state->mutex);
                    state->error = e;
                    state->value = std::move(v);
                    state->done = true;
                    state->cv.notify_one();
-                 });
+                 }));
   std::unique_lock lock(state->mutex);
-  state->cv.wait(lock, [&] { return state->done; });
+  if (!interrupt || !interrupt->stop) {
+    state->cv.wait(lock, [&] { return state->done; });
+  } else {
+    while (!state->cv.wait_for(lock, interrupt->every, [&] { return state->done; })) {
+      lock.unlock();
+      bool stop = interrupt->stop();
+      lock.lock();
+      if (!stop || state->done) continue;
+      asio::post(ex, [state] { state->cancel.emit(asio::cancellation_type::terminal); });
+      state->cv.wait_for(lock, interrupt->grace, [&] { return state->done; });
+      return std::optional<Out>();
+    }
+  }
   if (state->error) return std::unexpected(detail::describe_exception(state->error));
-  return std::move(*state->value);
+  return std::optional<Out>(std::move(*state->value));
+}
+
+// `block_on_interruptible` without an interruption.
+template <class T>
+auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace = std::nullopt)
+    -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, std::string> {
+  auto out = block_on_interruptible(rt, std::move(op), std::move(trace), nullptr);
+  if (!out) return std::unexpected(std::move(out.error()));
+  return std::move(**out);
 }
 
 // Runs `f` on the shared runtime's blocking pool and resumes the calling operation with
 // its result (an exception thrown by `f` is rethrown in the operation). Call only from an
-// operation running on the shared runtime.
+// operation running on the shared runtime. Cancelling the operation resumes it at once
+// with `operation_aborted`; a job that has not started then never runs, one that has
+// runs to its end and its result is dropped.
 template <class F>
 auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
   using R = std::invoke_result_t<F&>;
@@ -215,8 +261,34 @@ auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
   BlockingPool* pool = &(*rt)->blocking();
   auto slot = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<Slot>)>(
       [pool](auto handler, F fn) {
+        using Handler = decltype(handler);
+        // The handler goes to whichever comes first: the job's end or a cancellation.
+        struct Claim {
+          std::mutex mutex;
+          std::optional<Handler> handler;
+          std::optional<Handler> take() {
+            std::lock_guard lock(mutex);
+            return std::exchange(handler, std::nullopt);
+          }
+        };
+        auto claim = std::make_shared<Claim>();
         auto work = asio::make_work_guard(asio::get_associated_executor(handler));
-        pool->submit([h = std::move(handler), fn = std::move(fn), work = std::move(work)]() mutable {
+        auto cancel_slot = asio::get_associated_cancellation_slot(handler);
+        claim->handler.emplace(std::move(handler));
+        if (cancel_slot.is_connected()) {
+          cancel_slot.assign([claim, ex = work.get_executor()](asio::cancellation_type) {
+            auto h = claim->take();
+            if (!h) return;
+            std::exception_ptr aborted = std::make_exception_ptr(
+                boost::system::system_error(asio::error::operation_aborted));
+            asio::post(ex, [h = std::move(*h), aborted]() mutable { std::move(h)(aborted, std::optional<Slot>()); });
+          });
+        }
+        pool->submit([claim, fn = std::move(fn), work = std::move(work)]() mutable {
+          {
+            std::lock_guard lock(claim->mutex);
+            if (!claim->handler) return;  // cancelled before it started
+          }
           std::exception_ptr error;
           std::optional<Slot> value;
           try {
@@ -229,8 +301,10 @@ auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
           } catch (...) {
             error = std::current_exception();
           }
+          auto h = claim->take();
+          if (!h) return;
           auto ex = work.get_executor();
-          asio::post(ex, [h = std::move(h), error, value = std::move(value)]() mutable {
+          asio::post(ex, [h = std::move(*h), error, value = std::move(value)]() mutable {
             std::move(h)(error, std::move(value));
           });
         });

@@ -99,6 +99,9 @@ bool is_retryable_request(std::string_view method, bool has_idempotency_key);
 //   unreadable or non-JSON body counts as {}) becomes client_error_from_problem of it.
 // - A token failure is returned at once; a transport failure that is not retried is
 //   "TOLM_SPEC_500_INTERNAL" "transport error: ..." with {"transport": "http"}.
+//
+// Lifetimes (here and in send_external_request): `ctx` and the texts are referenced, not
+// copied; await the operation directly from one that owns them.
 boost::asio::awaitable<std::expected<HttpResponse, TolmError>> send_api_request(
     const TransportContext& ctx, std::string_view method, std::string_view url,
     std::string_view request_id, const std::optional<std::string>& body,

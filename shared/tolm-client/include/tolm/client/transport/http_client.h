@@ -3,9 +3,24 @@
 // server offers it, TLS verified against the system trust store, and a bound on every
 // request (a whole-request time-out, an inactivity limit, or both).
 //
+// Transfers are driven by events on the shared runtime: the client's sockets and timers
+// are watched by the runtime's I/O, so a waiting request or an open stream holds no
+// thread, and any number of them run on the runtime's workers.
+//
 //   auto http = HttpClient::create(HttpClientOptions::from_environment());
 //   HttpRequest req{.method = "GET", .url = url, .timeout = 30s};
 //   auto res = co_await (*http)->send(std::move(req));   // head and body, or HttpError
+//
+//   auto stream = co_await (*http)->open(std::move(req)); // the head, then the body
+//   while (auto piece = co_await stream->next()) {        // in pieces as they arrive
+//     if (!*piece) break;                                 // the end of the body
+//     consume(**piece);
+//   }
+//
+// Cancellation: every awaitable here honours the cancellation slot of its caller (a
+// cancelled `co_spawn`, an `||` race lost, ...). The transfer is stopped at once and its
+// connection closed; the awaiting operation resumes with `operation_aborted` thrown as a
+// `boost::system::system_error`, like any cancelled asio operation.
 //
 // Failures are values: an `HttpError` says which of the transport failures happened
 // (connection never established, time-out, stalled peer, request refused before it left,
@@ -73,7 +88,9 @@ struct HttpRequest {
   std::optional<std::chrono::milliseconds> timeout;
   std::optional<std::chrono::milliseconds> inactivity_limit;
   // Where the response body goes when set (a download written as it arrives); a false
-  // return aborts the transfer. Otherwise the body is collected in the response.
+  // return aborts the transfer. Otherwise the body is collected in the response. The body
+  // of a redirect that is followed never reaches it. `body_stream` and `body_sink` are
+  // called on a runtime worker and should not wait for long.
   std::function<bool(std::string_view chunk)> body_sink;
 };
 
@@ -111,28 +128,65 @@ struct HttpClientOptions {
   static HttpClientOptions from_environment();
 };
 
+namespace detail {
+struct Transfer;
+struct Engine;
+}  // namespace detail
+
+// A response whose body is read in pieces as they arrive (a server-sent-event stream, a
+// large download). Dropping it stops the transfer and closes its connection. Use one
+// `next()` at a time; it may be moved between operations.
+class HttpStream {
+ public:
+  HttpStream(HttpStream&&) noexcept;
+  HttpStream& operator=(HttpStream&&) noexcept;
+  ~HttpStream();
+
+  std::uint16_t status() const { return head_.status; }
+  const HttpHeaders& headers() const { return head_.headers; }
+  std::optional<std::string_view> header(std::string_view name) const { return head_.header(name); }
+
+  // The body bytes that arrived since the last call (never empty), waiting for some when
+  // none are there; none at the end of the body; or the failure that cut the body short
+  // (a stall, a time-out, a broken connection). After the end or a failure it keeps
+  // answering the same. Cancelling a `next()` stops the whole transfer.
+  boost::asio::awaitable<std::expected<std::optional<std::string>, HttpError>> next();
+
+ private:
+  friend class HttpClient;
+  HttpStream(HttpResponse head, std::shared_ptr<detail::Transfer> transfer);
+  HttpResponse head_;
+  std::shared_ptr<detail::Transfer> transfer_;
+};
+
 class HttpClient {
  public:
-  // Fails with the library's description when it cannot be set up.
+  // Fails with the library's description (or the runtime's failure) when it cannot be set
+  // up. Its transfers run on the shared runtime.
   static std::expected<std::shared_ptr<HttpClient>, std::string> create(HttpClientOptions options);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
   HttpClient& operator=(const HttpClient&) = delete;
 
-  // Sends one request and waits for the whole response. Runs the transfer on the shared
-  // runtime's blocking pool; call from an operation on the shared runtime.
+  // Sends one request and waits for the whole response.
   boost::asio::awaitable<std::expected<HttpResponse, HttpError>> send(HttpRequest request);
-  // The same on the calling thread.
+  // The same, waiting on the calling thread; never call it from a runtime worker (a
+  // blocking-pool job may).
   std::expected<HttpResponse, HttpError> send_blocking(const HttpRequest& request);
+  // Sends one request and waits for the head of the response (redirects followed as by
+  // `send`); the body is then read from the stream. A `body_sink` of the request is not
+  // used. Failures before the head are the same as those of `send`.
+  boost::asio::awaitable<std::expected<HttpStream, HttpError>> open(HttpRequest request);
+
+  // Transfers started and not yet finished (requests waiting, streams open).
+  std::size_t transfers_in_flight() const;
 
   const HttpClientOptions& options() const { return options_; }
 
-  struct Impl;
-
  private:
-  HttpClient(HttpClientOptions options, std::unique_ptr<Impl> impl);
+  HttpClient(HttpClientOptions options, std::shared_ptr<detail::Engine> engine);
   HttpClientOptions options_;
-  std::unique_ptr<Impl> impl_;
+  std::shared_ptr<detail::Engine> engine_;
 };
 
 }  // namespace tolm::client::transport

@@ -7,6 +7,9 @@
 //   co_await request_json<NoContent>(ctx, "DELETE", "/v1/admin/gateway/fallback-policy");
 //   auto any = co_await request_json<codec::Value>(ctx, "DELETE", path);
 //
+// Lifetimes: `ctx`, the method and the path are referenced, not copied; await the
+// operation directly (in the same expression, or from an operation that owns them).
+//
 // Answer types: `NoContent` (an empty body or the JSON literal null), `codec::Value` (any
 // JSON document; an empty body is null) or a record with a codec description, read with
 // the record's reader. A body is any type with a codec, written as compact JSON.

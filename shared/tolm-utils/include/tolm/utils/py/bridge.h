@@ -13,6 +13,10 @@
 // internal failures. The operation must not touch Python objects except through
 // `GilAcquire`.
 //
+// Signals: on the main thread the wait looks for signals every 20 ms (taking the GIL for
+// a moment to run Python's handlers). When a handler raises (Ctrl-C: KeyboardInterrupt),
+// the operation is cancelled and the call fails with that exception.
+//
 // The result is flat: an operation giving `std::expected<T, E>` (E a `TolmError`, or
 // anything else an `Error` is made from) gives `Result<T>` holding either the bridge's
 // failure or the operation's own error; any other output `T` gives `Result<T>` (`void`:
@@ -63,6 +67,19 @@ struct FlatResult<std::expected<V, E>> {
   }
 };
 
+// Interrupts the wait of a call on the main thread when a signal handler raises; the
+// exception stays set on the thread for the caller to fetch. Other threads never run
+// signal handlers, so their waits are not interrupted. Call with the GIL held.
+inline std::optional<runtime::WaitInterrupt> signal_interrupt() {
+  if (!_PyOS_IsMainThread()) return std::nullopt;
+  runtime::WaitInterrupt interrupt;
+  interrupt.stop = [] {
+    GilAcquire gil;
+    return PyErr_CheckSignals() != 0;
+  };
+  return interrupt;
+}
+
 }  // namespace detail
 
 template <class T>
@@ -72,14 +89,16 @@ template <class T>
 BlockingResult<T> run_blocking(runtime::asio::awaitable<T> op) {
   using Out = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
   std::optional<CallerSpanContext> trace = capture_span_context();
-  std::expected<Out, std::string> out = [&]() -> std::expected<Out, std::string> {
+  auto interrupt = detail::signal_interrupt();
+  std::expected<std::optional<Out>, std::string> out = [&]() -> std::expected<std::optional<Out>, std::string> {
     GilRelease released;
     auto rt = runtime::shared_runtime();
     if (!rt) return std::unexpected(std::move(rt.error()));
-    return runtime::block_on(**rt, std::move(op), std::move(trace));
+    return runtime::block_on_interruptible(**rt, std::move(op), std::move(trace), interrupt ? &*interrupt : nullptr);
   }();
   if (!out) return std::unexpected(Error::internal(std::move(out.error())));
-  return detail::FlatResult<T>::from(std::move(*out));
+  if (!*out) return std::unexpected(Error::fetch());  // a signal handler raised
+  return detail::FlatResult<T>::from(std::move(**out));
 }
 
 // The connect-once cell of a handle object: the first server method connects the
@@ -93,28 +112,30 @@ class ConnectCell {
   // `std::expected<std::shared_ptr<Handle>, E>` (E a `TolmError`, or anything else an
   // `Error` is made from without the GIL); it is called without the GIL, under the cell's
   // lock, and must not touch Python objects. Returns the connected handle, or the
-  // internal failure of the bridge, or the connect's own error: one flat result.
+  // internal failure of the bridge, the exception of an interrupting signal, or the
+  // connect's own error: one flat result.
   template <class MakeOp>
   Result<std::shared_ptr<Handle>> ensure_connected(MakeOp&& make_op) {
     using Out = std::expected<std::shared_ptr<Handle>, typename decltype(make_op())::value_type::error_type>;
     if (connected_.load(std::memory_order_acquire)) return handle_;
     std::optional<CallerSpanContext> trace = capture_span_context();
-    std::expected<Out, std::string> out = [&]() -> std::expected<Out, std::string> {
+    auto interrupt = detail::signal_interrupt();
+    std::expected<std::optional<Out>, std::string> out = [&]() -> std::expected<std::optional<Out>, std::string> {
       GilRelease released;
       std::lock_guard lock(mutex_);
       if (connected_.load(std::memory_order_acquire)) return Out(handle_);
       auto rt = runtime::shared_runtime();
       if (!rt) return std::unexpected(std::move(rt.error()));
-      auto r = runtime::block_on(**rt, make_op(), std::move(trace));
-      if (!r) return std::unexpected(std::move(r.error()));
-      if (*r) {
-        handle_ = **r;
+      auto r = runtime::block_on_interruptible(**rt, make_op(), std::move(trace), interrupt ? &*interrupt : nullptr);
+      if (r && *r && **r) {
+        handle_ = ***r;
         connected_.store(true, std::memory_order_release);
       }
-      return std::move(*r);
+      return r;
     }();
     if (!out) return std::unexpected(Error::internal(std::move(out.error())));
-    return detail::FlatResult<Out>::from(std::move(*out));
+    if (!*out) return std::unexpected(Error::fetch());  // a signal handler raised
+    return detail::FlatResult<Out>::from(std::move(**out));
   }
 
   // The connected handle, or null while unconnected.
