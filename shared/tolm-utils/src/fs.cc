@@ -1,5 +1,7 @@
 #include "tolm/utils/fs.h"
 
+#include "tolm/codec/try.h"
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -50,7 +52,7 @@ std::expected<void, LocalFsError> ensure_regular_file(const std::filesystem::pat
 }
 
 std::expected<FileDigest, LocalFsError> sha256_file(const std::filesystem::path& path) {
-  if (auto ok = ensure_regular_file(path); !ok) return std::unexpected(std::move(ok.error()));
+  TOLM_TRY(ensure_regular_file(path));
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(LocalFsError{LocalFsError::Io{std::error_code(errno, std::generic_category())}});
   std::unique_ptr<int, void (*)(int*)> closer(&fd, [](int* f) { ::close(*f); });

@@ -90,10 +90,9 @@ std::expected<std::string, TolmError> py_payload_list_to_json_text(std::string_v
   std::string out = "[";
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(payloads); ++i) {
     Ref item = Ref::borrow(PyList_GET_ITEM(payloads, i));
-    auto text = py_payload_to_json_text(field, item.get());
-    if (!text) return std::unexpected(std::move(text.error()));
+    TOLM_ASSIGN_OR_RETURN(auto text, py_payload_to_json_text(field, item.get()));
     if (i != 0) out += ',';
-    out += *text;
+    out += text;
   }
   out += ']';
   return out;

@@ -46,13 +46,12 @@ class PathGuard {
 Result<Value> to_json(PyObject* o, Path& path);
 
 Result<std::string> text_of_str(PyObject* s) {
-  auto v = utf8_view(s);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return std::string(*v);
+  TOLM_ASSIGN_OR_RETURN(auto v, utf8_view(s));
+  return std::string(v);
 }
 
 Result<codec::Object> dict_to_json(PyObject* dict, Path& path) {
-  if (auto entered = path.enter(dict); !entered) return std::unexpected(std::move(entered.error()));
+  TOLM_TRY(path.enter(dict));
   PathGuard guard(path);
   codec::Object out;
   const Py_ssize_t start_size = PyDict_GET_SIZE(dict);
@@ -68,17 +67,14 @@ Result<codec::Object> dict_to_json(PyObject* dict, Path& path) {
     Ref v = Ref::borrow(value);
     std::string key_text;
     if (PyUnicode_Check(k.get())) {
-      auto t = text_of_str(k.get());
-      if (!t) return std::unexpected(std::move(t.error()));
-      key_text = std::move(*t);
+      TOLM_ASSIGN_OR_RETURN(auto t, text_of_str(k.get()));
+      key_text = std::move(t);
     } else {
-      auto t = str_of(k.get());
-      if (!t) return std::unexpected(std::move(t.error()));
-      key_text = std::move(*t);
+      TOLM_ASSIGN_OR_RETURN(auto t, str_of(k.get()));
+      key_text = std::move(t);
     }
-    auto converted = to_json(v.get(), path);
-    if (!converted) return std::unexpected(std::move(converted.error()));
-    out.set(std::move(key_text), std::move(*converted));
+    TOLM_ASSIGN_OR_RETURN(auto converted, to_json(v.get(), path));
+    out.set(std::move(key_text), std::move(converted));
   }
   return out;
 }
@@ -98,9 +94,8 @@ Result<Value> to_json(PyObject* o, Path& path) {
     return Value(d);
   }
   if (PyUnicode_Check(o)) {
-    auto t = text_of_str(o);
-    if (!t) return std::unexpected(std::move(t.error()));
-    return Value(std::move(*t));
+    TOLM_ASSIGN_OR_RETURN(auto t, text_of_str(o));
+    return Value(std::move(t));
   }
   if (PyBytes_Check(o)) {
     codec::Array out;
@@ -111,28 +106,26 @@ Result<Value> to_json(PyObject* o, Path& path) {
     return Value(std::move(out));
   }
   if (PyList_Check(o)) {
-    if (auto entered = path.enter(o); !entered) return std::unexpected(std::move(entered.error()));
+    TOLM_TRY(path.enter(o));
     PathGuard guard(path);
     codec::Array out;
     const Py_ssize_t start_len = PyList_GET_SIZE(o);
     for (Py_ssize_t i = 0; i < start_len && i < PyList_GET_SIZE(o); ++i) {
       Ref item = Ref::borrow(PyList_GET_ITEM(o, i));
-      auto v = to_json(item.get(), path);
-      if (!v) return std::unexpected(std::move(v.error()));
-      out.push_back(std::move(*v));
+      TOLM_ASSIGN_OR_RETURN(auto v, to_json(item.get(), path));
+      out.push_back(std::move(v));
     }
     return Value(std::move(out));
   }
   if (PyTuple_Check(o)) {
-    if (auto entered = path.enter(o); !entered) return std::unexpected(std::move(entered.error()));
+    TOLM_TRY(path.enter(o));
     PathGuard guard(path);
     codec::Array out;
     Py_ssize_t n = PyTuple_GET_SIZE(o);
     out.reserve(static_cast<std::size_t>(n));
     for (Py_ssize_t i = 0; i < n; ++i) {
-      auto v = to_json(PyTuple_GET_ITEM(o, i), path);
-      if (!v) return std::unexpected(std::move(v.error()));
-      out.push_back(std::move(*v));
+      TOLM_ASSIGN_OR_RETURN(auto v, to_json(PyTuple_GET_ITEM(o, i), path));
+      out.push_back(std::move(v));
     }
     return Value(std::move(out));
   }
@@ -141,18 +134,16 @@ Result<Value> to_json(PyObject* o, Path& path) {
     if (dumped) {
       // The object stands on the path while its dump is read, so a dump that returns
       // (or contains) the object itself is caught as a cycle.
-      if (auto entered = path.enter(o); !entered) return std::unexpected(std::move(entered.error()));
+      TOLM_TRY(path.enter(o));
       PathGuard guard(path);
       return to_json(dumped.get(), path);
     }
     PyErr_Clear();
-    auto t = str_of(o);
-    if (!t) return std::unexpected(std::move(t.error()));
-    return Value(std::move(*t));
+    TOLM_ASSIGN_OR_RETURN(auto t, str_of(o));
+    return Value(std::move(t));
   }
-  auto obj = dict_to_json(o, path);
-  if (!obj) return std::unexpected(std::move(obj.error()));
-  return Value(std::move(*obj));
+  TOLM_ASSIGN_OR_RETURN(auto obj, dict_to_json(o, path));
+  return Value(std::move(obj));
 }
 
 }  // namespace
@@ -223,9 +214,8 @@ Result<std::vector<std::pair<std::string, Ref>>> py_items_to_pairs(PyObject* ite
       return std::unexpected(Error::lazy(PyExc_IndexError, "tuple index out of range"));
     PyObject* key = PyTuple_GET_ITEM(item.get(), 0);
     if (!PyUnicode_Check(key)) return std::unexpected(Error::type_error(not_an_instance_text(key, "str")));
-    auto text = text_of_str(key);
-    if (!text) return std::unexpected(std::move(text.error()));
-    out.emplace_back(std::move(*text), Ref::borrow(PyTuple_GET_ITEM(item.get(), 1)));
+    TOLM_ASSIGN_OR_RETURN(auto text, text_of_str(key));
+    out.emplace_back(std::move(text), Ref::borrow(PyTuple_GET_ITEM(item.get(), 1)));
   }
 }
 

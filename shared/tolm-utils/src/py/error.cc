@@ -218,9 +218,8 @@ Result<std::string_view> utf8_view(PyObject* str) {
 Result<std::string> str_of(PyObject* object) {
   Ref s = Ref::steal(PyObject_Str(object));
   if (!s) return std::unexpected(Error::fetch());
-  auto view = utf8_view(s.get());
-  if (!view) return std::unexpected(std::move(view.error()));
-  return std::string(*view);
+  TOLM_ASSIGN_OR_RETURN(auto view, utf8_view(s.get()));
+  return std::string(view);
 }
 
 }  // namespace tolm::py

@@ -56,9 +56,8 @@ Result<void> add_build_tolm_error(PyObject* module);
 
 Result<void> add_exception_types(PyObject* module) {
   for (std::size_t i = 0; i < kClasses.size(); ++i) {
-    auto cls = exception_class(static_cast<ExceptionClass>(i));
-    if (!cls) return std::unexpected(std::move(cls.error()));
-    TOLM_TRY(add_member(module, kClasses[i].short_name, *cls));
+    TOLM_ASSIGN_OR_RETURN(auto cls, exception_class(static_cast<ExceptionClass>(i)));
+    TOLM_TRY(add_member(module, kClasses[i].short_name, cls));
   }
   return add_build_tolm_error(module);
 }

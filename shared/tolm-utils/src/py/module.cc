@@ -14,8 +14,7 @@ Result<Ref> make_str(std::string_view s) {
 }  // namespace
 
 Result<void> add_member(PyObject* module, std::string_view name, PyObject* value) {
-  auto key = make_str(name);
-  if (!key) return std::unexpected(std::move(key.error()));
+  TOLM_ASSIGN_OR_RETURN(auto key, make_str(name));
   Ref all = Ref::steal(PyObject_GetAttrString(module, "__all__"));
   if (!all) {
     if (!PyErr_ExceptionMatches(PyExc_AttributeError)) return std::unexpected(Error::fetch());
@@ -25,8 +24,8 @@ Result<void> add_member(PyObject* module, std::string_view name, PyObject* value
     if (PyObject_SetAttrString(module, "__all__", all.get()) != 0) return std::unexpected(Error::fetch());
   }
   if (!PyList_Check(all.get())) return std::unexpected(Error::type_error(not_an_instance_text(all.get(), "list")));
-  if (PyList_Append(all.get(), key->get()) != 0) return std::unexpected(Error::fetch());
-  if (PyObject_SetAttr(module, key->get(), value) != 0) return std::unexpected(Error::fetch());
+  if (PyList_Append(all.get(), key.get()) != 0) return std::unexpected(Error::fetch());
+  if (PyObject_SetAttr(module, key.get(), value) != 0) return std::unexpected(Error::fetch());
   return {};
 }
 
@@ -48,9 +47,8 @@ Result<Ref> new_module(std::string_view name) {
 Result<void> attach_submodule(PyObject* parent, PyObject* child) {
   Ref name = Ref::steal(PyObject_GetAttrString(child, "__name__"));
   if (!name) return std::unexpected(Error::fetch());
-  auto text = FromPy<std::string_view>::extract(name.get());
-  if (!text) return std::unexpected(std::move(text.error()));
-  std::string_view short_name = *text;
+  TOLM_ASSIGN_OR_RETURN(auto text, FromPy<std::string_view>::extract(name.get()));
+  std::string_view short_name = text;
   if (auto dot = short_name.rfind('.'); dot != std::string_view::npos) short_name = short_name.substr(dot + 1);
   return add_member(parent, short_name, child);
 }
@@ -60,9 +58,8 @@ Result<void> enter_sys_modules(std::string_view key, PyObject* module) {
   if (!sys) return std::unexpected(Error::fetch());
   Ref modules = Ref::steal(PyObject_GetAttrString(sys.get(), "modules"));
   if (!modules) return std::unexpected(Error::fetch());
-  auto k = make_str(key);
-  if (!k) return std::unexpected(std::move(k.error()));
-  if (PyObject_SetItem(modules.get(), k->get(), module) != 0) return std::unexpected(Error::fetch());
+  TOLM_ASSIGN_OR_RETURN(auto k, make_str(key));
+  if (PyObject_SetItem(modules.get(), k.get(), module) != 0) return std::unexpected(Error::fetch());
   return {};
 }
 
@@ -94,9 +91,8 @@ Result<std::optional<std::string>> module_version(std::string_view name) {
     return std::unexpected(Error::fetch());
   }
   if (!PyUnicode_Check(version.get())) return std::optional<std::string>();
-  auto text = utf8_view(version.get());
-  if (!text) return std::unexpected(std::move(text.error()));
-  return std::optional<std::string>(std::string(*text));
+  TOLM_ASSIGN_OR_RETURN(auto text, utf8_view(version.get()));
+  return std::optional<std::string>(std::string(text));
 }
 
 }  // namespace tolm::py

@@ -61,19 +61,17 @@ Result<Ref> build_tolm_exception(const TolmError& error) {
     if (const Value* v = string_entry(doc, "type")) type = v->as_string();
     if (const Value* v = doc.get("details"); v != nullptr && !v->is_null()) details = *v;
   }
-  auto cls = exception_class(exception_class_for_code(code));
-  if (!cls) return std::unexpected(std::move(cls.error()));
+  TOLM_ASSIGN_OR_RETURN(auto cls, exception_class(exception_class_for_code(code)));
   Ref detail_obj = Ref::steal(PyUnicode_DecodeUTF8(detail.data(), static_cast<Py_ssize_t>(detail.size()), "replace"));
   if (!detail_obj) return std::unexpected(Error::fetch());
-  Ref exc = Ref::steal(PyObject_CallOneArg(*cls, detail_obj.get()));
+  Ref exc = Ref::steal(PyObject_CallOneArg(cls, detail_obj.get()));
   if (!exc) return std::unexpected(Error::fetch());
   PyObject* e = exc.get();
   TOLM_TRY(set_str(e, "code", code));
   if (PyObject_SetAttrString(e, "message", detail_obj.get()) != 0) return std::unexpected(Error::fetch());
   if (PyObject_SetAttrString(e, "detail", detail_obj.get()) != 0) return std::unexpected(Error::fetch());
-  auto details_obj = json_value_to_py(details);
-  if (!details_obj) return std::unexpected(std::move(details_obj.error()));
-  if (PyObject_SetAttrString(e, "details", details_obj->get()) != 0) return std::unexpected(Error::fetch());
+  TOLM_ASSIGN_OR_RETURN(auto details_obj, json_value_to_py(details));
+  if (PyObject_SetAttrString(e, "details", details_obj.get()) != 0) return std::unexpected(Error::fetch());
   TOLM_TRY(set_str(e, "remediation", remediation));
   Ref status_obj = Ref::steal(PyLong_FromUnsignedLongLong(status));
   if (!status_obj || PyObject_SetAttrString(e, "status", status_obj.get()) != 0) return std::unexpected(Error::fetch());

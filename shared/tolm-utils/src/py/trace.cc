@@ -31,53 +31,43 @@ Result<std::uint64_t> to_u64(PyObject* o) {
 }  // namespace
 
 Result<std::optional<CallerSpanContext>> read_span_context(PyObject* span) {
-  auto ctx = call_method(span, "get_span_context");
-  if (!ctx) return std::unexpected(std::move(ctx.error()));
-  auto valid = attribute(ctx->get(), "is_valid");
-  if (!valid) return std::unexpected(std::move(valid.error()));
-  if (!PyBool_Check(valid->get()))
-    return std::unexpected(Error::type_error(not_an_instance_text(valid->get(), "bool")));
-  if (valid->get() == Py_False) return std::optional<CallerSpanContext>();
+  TOLM_ASSIGN_OR_RETURN(auto ctx, call_method(span, "get_span_context"));
+  TOLM_ASSIGN_OR_RETURN(auto valid, attribute(ctx.get(), "is_valid"));
+  if (!PyBool_Check(valid.get()))
+    return std::unexpected(Error::type_error(not_an_instance_text(valid.get(), "bool")));
+  if (valid.get() == Py_False) return std::optional<CallerSpanContext>();
 
-  auto trace_id = attribute(ctx->get(), "trace_id");
-  if (!trace_id) return std::unexpected(std::move(trace_id.error()));
-  if (!PyLong_Check(trace_id->get()))
-    return std::unexpected(Error::type_error(not_an_instance_text(trace_id->get(), "int")));
-  std::uint64_t low = PyLong_AsUnsignedLongLongMask(trace_id->get());
+  TOLM_ASSIGN_OR_RETURN(auto trace_id, attribute(ctx.get(), "trace_id"));
+  if (!PyLong_Check(trace_id.get()))
+    return std::unexpected(Error::type_error(not_an_instance_text(trace_id.get(), "int")));
+  std::uint64_t low = PyLong_AsUnsignedLongLongMask(trace_id.get());
   if (low == static_cast<std::uint64_t>(-1) && PyErr_Occurred()) return std::unexpected(Error::fetch());
   Ref sixty_four = Ref::steal(PyLong_FromLong(64));
   if (!sixty_four) return std::unexpected(Error::fetch());
-  Ref high_obj = Ref::steal(PyNumber_Rshift(trace_id->get(), sixty_four.get()));
+  Ref high_obj = Ref::steal(PyNumber_Rshift(trace_id.get(), sixty_four.get()));
   if (!high_obj) return std::unexpected(Error::fetch());
-  auto high = to_u64(high_obj.get());
-  if (!high) return std::unexpected(std::move(high.error()));
+  TOLM_ASSIGN_OR_RETURN(auto high, to_u64(high_obj.get()));
 
-  auto span_id_obj = attribute(ctx->get(), "span_id");
-  if (!span_id_obj) return std::unexpected(std::move(span_id_obj.error()));
-  auto span_id = to_u64(span_id_obj->get());
-  if (!span_id) return std::unexpected(std::move(span_id.error()));
+  TOLM_ASSIGN_OR_RETURN(auto span_id_obj, attribute(ctx.get(), "span_id"));
+  TOLM_ASSIGN_OR_RETURN(auto span_id, to_u64(span_id_obj.get()));
 
-  auto flags_obj = attribute(ctx->get(), "trace_flags");
-  if (!flags_obj) return std::unexpected(std::move(flags_obj.error()));
-  long flags = PyLong_AsLong(flags_obj->get());
+  TOLM_ASSIGN_OR_RETURN(auto flags_obj, attribute(ctx.get(), "trace_flags"));
+  long flags = PyLong_AsLong(flags_obj.get());
   if (flags == -1 && PyErr_Occurred()) return std::unexpected(Error::fetch());
   if (flags < 0 || flags > 255) return std::unexpected(Error::lazy(PyExc_OverflowError, "trace flags out of range"));
 
-  auto state = attribute(ctx->get(), "trace_state");
-  if (!state) return std::unexpected(std::move(state.error()));
-  auto header = call_method(state->get(), "to_header");
-  if (!header) return std::unexpected(std::move(header.error()));
-  if (!PyUnicode_Check(header->get()))
-    return std::unexpected(Error::type_error(not_an_instance_text(header->get(), "str")));
-  auto header_text = utf8_view(header->get());
-  if (!header_text) return std::unexpected(std::move(header_text.error()));
+  TOLM_ASSIGN_OR_RETURN(auto state, attribute(ctx.get(), "trace_state"));
+  TOLM_ASSIGN_OR_RETURN(auto header, call_method(state.get(), "to_header"));
+  if (!PyUnicode_Check(header.get()))
+    return std::unexpected(Error::type_error(not_an_instance_text(header.get(), "str")));
+  TOLM_ASSIGN_OR_RETURN(auto header_text, utf8_view(header.get()));
 
   CallerSpanContext out;
   out.trace_id.reserve(32);
-  append_hex(out.trace_id, *high);
+  append_hex(out.trace_id, high);
   append_hex(out.trace_id, low);
-  append_hex(out.span_id, *span_id);
-  out.trace_state = std::string(*header_text);
+  append_hex(out.span_id, span_id);
+  out.trace_state = std::string(header_text);
   out.trace_flags = static_cast<std::uint8_t>(flags);
   return std::optional<CallerSpanContext>(std::move(out));
 }

@@ -92,9 +92,8 @@ BlockingResult<T> run_blocking(runtime::asio::awaitable<T> op) {
   auto interrupt = detail::signal_interrupt();
   std::expected<std::optional<Out>, std::string> out = [&]() -> std::expected<std::optional<Out>, std::string> {
     GilRelease released;
-    auto rt = runtime::shared_runtime();
-    if (!rt) return std::unexpected(std::move(rt.error()));
-    return runtime::block_on_interruptible(**rt, std::move(op), std::move(trace), interrupt ? &*interrupt : nullptr);
+    TOLM_ASSIGN_OR_RETURN(auto rt, runtime::shared_runtime());
+    return runtime::block_on_interruptible(*rt, std::move(op), std::move(trace), interrupt ? &*interrupt : nullptr);
   }();
   if (!out) return std::unexpected(Error::internal(std::move(out.error())));
   if (!*out) return std::unexpected(Error::fetch());  // a signal handler raised
@@ -124,9 +123,8 @@ class ConnectCell {
       GilRelease released;
       std::lock_guard lock(mutex_);
       if (connected_.load(std::memory_order_acquire)) return Out(handle_);
-      auto rt = runtime::shared_runtime();
-      if (!rt) return std::unexpected(std::move(rt.error()));
-      auto r = runtime::block_on_interruptible(**rt, make_op(), std::move(trace), interrupt ? &*interrupt : nullptr);
+      TOLM_ASSIGN_OR_RETURN(auto rt, runtime::shared_runtime());
+      auto r = runtime::block_on_interruptible(*rt, make_op(), std::move(trace), interrupt ? &*interrupt : nullptr);
       if (r && *r && **r) {
         handle_ = ***r;
         connected_.store(true, std::memory_order_release);

@@ -153,9 +153,8 @@ template <class T>
 struct ArgFromPy<std::optional<T>> {
   static Result<std::optional<T>> extract(PyObject* o, std::string_view name) {
     if (o == Py_None) return std::optional<T>();
-    auto r = ArgFromPy<T>::extract(o, name);
-    if (!r) return std::unexpected(std::move(r.error()));
-    return std::optional<T>(std::move(*r));
+    TOLM_ASSIGN_OR_RETURN(auto r, ArgFromPy<T>::extract(o, name));
+    return std::optional<T>(std::move(r));
   }
 };
 template <>
