@@ -1,7 +1,7 @@
 #include "tolm/client/auth_state.h"
 
 #include "async_slot.h"
-#include "text.h"
+#include "tolm/client/text.h"
 #include "tolm/client/credentials_file.h"
 #include "tolm/runtime/runtime.h"
 #include "tolm/spec/identifier.h"

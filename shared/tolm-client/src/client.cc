@@ -1,6 +1,6 @@
 #include "tolm/client/client.h"
 
-#include "text.h"
+#include "tolm/client/text.h"
 #include "tolm/client/credentials_file.h"
 #include "tolm/client/http_settings.h"
 #include "tolm/client/saved_login.h"

@@ -5,7 +5,7 @@
 #include "tolm/codec/record.h"
 #include "tolm/codec/toml.h"
 #include "tolm/spec/url.h"
-#include "text.h"
+#include "tolm/client/text.h"
 
 namespace tolm::client {
 namespace {

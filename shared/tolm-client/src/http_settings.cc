@@ -5,7 +5,7 @@
 #include "tolm/spec/tls_provider.h"
 #include "tolm/spec/url.h"
 #include "tolm/spec/url_rules.h"
-#include "text.h"
+#include "tolm/client/text.h"
 
 namespace tolm::client {
 

@@ -9,7 +9,7 @@
 #include "tolm/codec/source.h"
 #include "tolm/runtime/runtime.h"
 #include "tolm/spec/url.h"
-#include "text.h"
+#include "tolm/client/text.h"
 
 namespace tolm::client {
 namespace {

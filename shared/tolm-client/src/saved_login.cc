@@ -2,7 +2,7 @@
 
 #include <cctype>
 
-#include "text.h"
+#include "tolm/client/text.h"
 #include "tolm/client/auth_state.h"
 #include "tolm/codec/record.h"
 #include "tolm/codec/toml.h"

@@ -12,7 +12,7 @@
 #include <random>
 
 #include "tolm/client/secret.h"
-#include "text.h"
+#include "tolm/client/text.h"
 
 extern char** environ;
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "tolm/client/secret.h"
-#include "text.h"
+#include "tolm/client/text.h"
 
 namespace tolm::client {
 

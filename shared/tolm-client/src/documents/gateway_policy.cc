@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "text.h"
+#include "tolm/client/text.h"
 #include "tolm/spec/identifier.h"
 
 namespace tolm::client {

@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "documents/read_bytes.h"
-#include "documents/utf8.h"
 #include "tolm/client/documents/yaml_document.h"
+#include "tolm/client/file_bytes.h"
+#include "tolm/client/utf8.h"
 
 namespace tolm::client {
 namespace {
@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using error::ErrorKind;
 using error::TolmError;
 
-codec::Value path_value(const fs::path& path) { return codec::Value(documents_detail::lossy_utf8(path.native())); }
+codec::Value path_value(const fs::path& path) { return codec::Value(lossy_utf8(path.native())); }
 
 TolmError invalid_bundle(std::string message, codec::Object details) {
   return TolmError::make(ErrorKind::SdkInvalidStateBundle, std::move(message), codec::Value(std::move(details)));
@@ -39,7 +39,7 @@ codec::Object path_source_details(const fs::path& path, std::string source) {
 
 codec::Object escape_details(std::string_view path, const fs::path& root) {
   codec::Object details;
-  details.set("path", codec::Value(documents_detail::lossy_utf8(path)));
+  details.set("path", codec::Value(lossy_utf8(path)));
   details.set("root", path_value(root));
   return details;
 }
@@ -155,10 +155,10 @@ std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::
   auto canonical_manifest = resolve_bundle_file(*root, kHydratedBundleManifestFile);
   if (!canonical_manifest) return std::unexpected(std::move(canonical_manifest.error()));
 
-  auto bytes = documents_detail::read_whole_file(*canonical_manifest);
+  auto bytes = read_whole_file(*canonical_manifest);
   if (!bytes) {
     return std::unexpected(invalid_bundle("hydrated bundle file cannot be read",
-                                          path_source_details(*canonical_manifest, bytes.error().text())));
+                                          path_source_details(*canonical_manifest, bytes.error().message())));
   }
   auto manifest = read_hydrated_bundle_manifest(*bytes);
   if (!manifest) {

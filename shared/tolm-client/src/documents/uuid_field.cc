@@ -1,6 +1,6 @@
 #include "tolm/client/documents/uuid_field.h"
 
-#include "text.h"
+#include "tolm/client/text.h"
 
 namespace tolm::client {
 namespace {
