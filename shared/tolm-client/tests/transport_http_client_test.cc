@@ -183,7 +183,10 @@ TEST_F(HttpClientTest, TwoHundredOpenStreamsRunOnTheRuntimeThreads) {
       slots.push_back(slot);
       auto open_one = [](std::shared_ptr<HttpClient> http, HttpRequest req,
                          std::shared_ptr<std::optional<std::expected<HttpStream, HttpError>>> slot)
-          -> asio::awaitable<void> { slot->emplace(co_await http->open(std::move(req))); };
+          -> asio::awaitable<void> {
+        auto opened = co_await http->open(std::move(req));
+        slot->emplace(std::move(opened));
+      };
       asio::co_spawn(ex, open_one(http, req, slot), [&done, &wake](std::exception_ptr) {
         ++done;
         wake.cancel();
@@ -227,8 +230,9 @@ TEST_F(HttpClientTest, CancelledRequestsStopTheirTransfers) {
 
   auto send_race = [](std::shared_ptr<HttpClient> http, HttpRequest req) -> asio::awaitable<bool> {
     asio::steady_timer timer(co_await asio::this_coro::executor, 200ms);
-    auto sent = http->send(std::move(req));
-    auto raced = co_await (std::move(sent) || timer.async_wait(asio::use_awaitable));
+    // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
+    auto race = http->send(std::move(req)) || timer.async_wait(asio::use_awaitable);
+    auto raced = co_await std::move(race);
     co_return raced.index() == 1;  // the timer won
   };
   auto stream_race = [](std::shared_ptr<HttpClient> http, HttpRequest req) -> asio::awaitable<bool> {
@@ -237,8 +241,8 @@ TEST_F(HttpClientTest, CancelledRequestsStopTheirTransfers) {
     auto first = co_await opened->next();
     if (!first || !*first) co_return false;
     asio::steady_timer timer(co_await asio::this_coro::executor, 200ms);
-    auto next = opened->next();
-    auto raced = co_await (std::move(next) || timer.async_wait(asio::use_awaitable));
+    auto race = opened->next() || timer.async_wait(asio::use_awaitable);
+    auto raced = co_await std::move(race);
     co_return raced.index() == 1;
   };
   EXPECT_TRUE(run(send_race(http_, get("/stall"))));

@@ -273,8 +273,9 @@ struct Transfer {
   Waiter<Piece> piece;      // (streaming) the reader waiting for bytes
 };
 
-// The client's pool: one multi handle, the sockets it watches and its timer, all used
-// only on one strand of the runtime.
+// The client's pool: one multi handle (its connections), the sockets it watches and its
+// timer, all used only on one strand of the runtime; DNS answers and TLS sessions are
+// shared by its transfers through a share handle.
 struct Engine : std::enable_shared_from_this<Engine> {
   struct Watch {
     explicit Watch(asio::io_context::executor_type ex) : descriptor(ex) {}
@@ -289,11 +290,9 @@ struct Engine : std::enable_shared_from_this<Engine> {
       : io(ex), strand(asio::make_strand(ex)), timer(ex), options(std::move(opts)) {}
   ~Engine() {
     if (multi) curl_multi_cleanup(multi);
+    if (share) curl_share_cleanup(share);
     // The sockets are libcurl's: never closed here.
-    for (auto& [fd, watch] : watches) {
-      ErrorCode ec;
-      watch->descriptor.release();
-    }
+    for (auto& [fd, watch] : watches) watch->descriptor.release();
   }
 
   asio::io_context::executor_type io;
@@ -301,9 +300,16 @@ struct Engine : std::enable_shared_from_this<Engine> {
   asio::steady_timer timer;
   HttpClientOptions options;
   CURLM* multi = nullptr;
+  CURLSH* share = nullptr;
+  std::array<std::mutex, CURL_LOCK_DATA_LAST> locks;
   std::unordered_map<curl_socket_t, std::shared_ptr<Watch>> watches;
   std::unordered_map<CURL*, std::shared_ptr<Transfer>> active;
   std::atomic<std::size_t> in_flight{0};
+
+  static void lock(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+    static_cast<Engine*>(user)->locks[data].lock();
+  }
+  static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Engine*>(user)->locks[data].unlock(); }
 
   // ---- called on the strand ----
 
@@ -652,6 +658,7 @@ std::expected<void, HttpError> prepare(Transfer& t, const HttpClientOptions& opt
                                      : options.default_inactivity_limit;
 
   curl_easy_setopt(h, CURLOPT_PRIVATE, &t);
+  curl_easy_setopt(h, CURLOPT_SHARE, t.engine->share);
   curl_easy_setopt(h, CURLOPT_URL, req.url.c_str());
   curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -808,7 +815,16 @@ std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(HttpC
   if (!rt) return std::unexpected(std::move(rt.error()));
   auto engine = std::make_shared<Engine>((*rt)->executor(), options);
   engine->multi = curl_multi_init();
-  if (!engine->multi) return std::unexpected(std::string("cannot create the connection pool"));
+  engine->share = curl_share_init();
+  if (!engine->multi || !engine->share) return std::unexpected(std::string("cannot create the connection pool"));
+  curl_share_setopt(engine->share, CURLSHOPT_LOCKFUNC, &Engine::lock);
+  curl_share_setopt(engine->share, CURLSHOPT_UNLOCKFUNC, &Engine::unlock);
+  curl_share_setopt(engine->share, CURLSHOPT_USERDATA, engine.get());
+  for (curl_lock_data d : {CURL_LOCK_DATA_DNS, CURL_LOCK_DATA_SSL_SESSION}) {
+    if (CURLSHcode rc = curl_share_setopt(engine->share, CURLSHOPT_SHARE, d); rc != CURLSHE_OK) {
+      return std::unexpected(std::string(curl_share_strerror(rc)));
+    }
+  }
   curl_multi_setopt(engine->multi, CURLMOPT_SOCKETFUNCTION, &Engine::on_socket);
   curl_multi_setopt(engine->multi, CURLMOPT_SOCKETDATA, engine.get());
   curl_multi_setopt(engine->multi, CURLMOPT_TIMERFUNCTION, &Engine::on_timer);
