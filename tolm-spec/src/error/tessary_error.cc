@@ -729,6 +729,13 @@ static_assert(detail::templates_match<TessaryError::Payload>(kDisplay,
 
 }  // namespace
 
+TessaryError::TessaryError(const TessaryError& other) = default;
+TessaryError::TessaryError(TessaryError&& other) noexcept = default;
+TessaryError& TessaryError::operator=(const TessaryError& other) = default;
+TessaryError& TessaryError::operator=(TessaryError&& other) noexcept = default;
+TessaryError::~TessaryError() = default;
+bool TessaryError::operator==(const TessaryError& other) const = default;
+
 const CatalogueEntry& TessaryError::entry(TessaryErrorKind kind) {
   return kEntries[static_cast<std::size_t>(kind)];
 }

@@ -45,6 +45,13 @@ TolmError::TolmError(TolmStorageError error)
 
 TolmError::TolmError(TessaryError error) : kind_(ErrorKind::Kesp), payload_(std::move(error)) {}
 
+TolmError::TolmError(const TolmError& other) = default;
+TolmError::TolmError(TolmError&& other) noexcept = default;
+TolmError& TolmError::operator=(const TolmError& other) = default;
+TolmError& TolmError::operator=(TolmError&& other) noexcept = default;
+TolmError::~TolmError() = default;
+bool TolmError::operator==(const TolmError& other) const = default;
+
 std::optional<TolmError> TolmError::from_code(std::string_view code, std::string message,
                                               codec::Value details) {
   std::optional<ErrorKind> kind = ErrorCatalogue::kind_from_code(code);

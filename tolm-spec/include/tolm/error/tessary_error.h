@@ -520,7 +520,15 @@ class TessaryError : public NestedError<TessaryError, TessaryErrorKind,
   // The 65 codes in kind order, as a new list.
   static std::vector<std::string_view> all_codes();
 
-  bool operator==(const TessaryError&) const = default;
+  // Copies, moves, comparison and destruction are compiled once, in the library: the
+  // payload is a variant of 65 alternatives, and inline members would be compiled again
+  // in every file that handles an error.
+  TessaryError(const TessaryError& other);
+  TessaryError(TessaryError&& other) noexcept;
+  TessaryError& operator=(const TessaryError& other);
+  TessaryError& operator=(TessaryError&& other) noexcept;
+  ~TessaryError();
+  bool operator==(const TessaryError& other) const;
 };
 
 }  // namespace tolm::error

@@ -102,7 +102,14 @@ class TolmError {
   // any source.
   static codec::ReadResult<TolmError> from_json(codec::Value v);
 
-  bool operator==(const TolmError&) const = default;
+  // Copies, moves, comparison and destruction are compiled once, in the library (every
+  // fallible call moves or copies errors, and the payload variant nests two error families).
+  TolmError(const TolmError& other);
+  TolmError(TolmError&& other) noexcept;
+  TolmError& operator=(const TolmError& other);
+  TolmError& operator=(TolmError&& other) noexcept;
+  ~TolmError();
+  bool operator==(const TolmError& other) const;
 
  private:
   struct Direct {
