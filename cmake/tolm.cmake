@@ -6,6 +6,40 @@
 #   The folder's GoogleTest binary, registered with CTest test by test.
 # tolm_component_benchmark(NAME <target> SOURCES ... [DEPS ...])
 #   A Google Benchmark program (built, never run by the test command).
+# tolm_test_code(<target>)
+#   Build settings of test-only code (the test binaries above get them already; a test-only
+#   Python module calls it itself).
+#
+# Build cost. Libraries, the extension module and the benchmarks are built with the build
+# type's optimisation; test-only code is built with TOLM_TEST_OPTIMIZATION, which halves
+# the compile time of the heaviest test files. With TOLM_UNITY_BUILD, a target's sources are
+# compiled in combined batches (CMake's unity build), so the headers and templates they
+# share are compiled once per batch instead of once per file. Names at namespace scope,
+# anonymous namespaces included, are therefore shared by every file of a batch: give
+# file-local helpers names of their own.
+
+set(TOLM_TEST_OPTIMIZATION "-O0" CACHE STRING
+  "Optimisation flag of test binaries and test-only modules (empty: the build type's)")
+option(TOLM_UNITY_BUILD "Compile each target's sources in combined batches" OFF)
+# Files per batch, measured: larger batches save more repeated work, smaller ones keep the
+# build parallel and a one-file change cheap.
+set(TOLM_UNITY_BATCH_LIBRARY 8 CACHE STRING "Sources per unity batch of a library")
+set(TOLM_UNITY_BATCH_TESTS 8 CACHE STRING "Sources per unity batch of a test binary")
+
+# tolm_unity(<target> <batch size>): a unity build of the target's sources, when enabled.
+function(tolm_unity target batch)
+  if(TOLM_UNITY_BUILD AND batch GREATER 1)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+  endif()
+endfunction()
+
+function(tolm_test_code target)
+  if(TOLM_TEST_OPTIMIZATION)
+    # After the build type's flags on the command line, so this one wins.
+    target_compile_options(${target} PRIVATE ${TOLM_TEST_OPTIMIZATION})
+  endif()
+  tolm_unity(${target} ${TOLM_UNITY_BATCH_TESTS})
+endfunction()
 
 function(tolm_component)
   cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
@@ -14,6 +48,7 @@ function(tolm_component)
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  tolm_unity(${ARG_NAME} ${TOLM_UNITY_BATCH_LIBRARY})
 endfunction()
 
 function(tolm_component_tests)
@@ -24,6 +59,7 @@ function(tolm_component_tests)
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   target_include_directories(${ARG_NAME} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PRIVATE ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  tolm_test_code(${ARG_NAME})
   # A hung test fails after a minute instead of stalling the whole run.
   gtest_discover_tests(${ARG_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 60)
 endfunction()
