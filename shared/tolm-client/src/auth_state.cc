@@ -122,7 +122,7 @@ asio::awaitable<std::expected<Secret, AuthFailure>> join_renewal_task(AuthState:
   auto guard = co_await slots.renewal_mutex.lock();
   if (!slots.renewal) {
     auto rt = runtime::shared_runtime();
-    if (!rt) co_return std::unexpected(TolmError::make(ErrorKind::Internal, rt.error(), codec::Value(codec::Object{})));
+    if (!rt) co_return std::unexpected(TolmError::make(ErrorKind::Internal, rt.error().text(), codec::Value(codec::Object{})));
     auto task = std::make_shared<detail::SharedOutcome<RenewOutcome>>();
     slots.renewal = task;
     (*rt)->blocking().submit([task, renewer = r.renewer]() {

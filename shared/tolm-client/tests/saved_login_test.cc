@@ -38,7 +38,7 @@ auto on_blocking_pool(F f) {
   auto rt = runtime::shared_runtime();
   auto op = [](F g) -> boost::asio::awaitable<std::invoke_result_t<F&>> {
     auto out = co_await runtime::spawn_blocking(std::move(g));
-    co_return out;
+    co_return std::move(out).value();
   };
   auto out = runtime::block_on(**rt, op(std::move(f)));
   EXPECT_TRUE(out.has_value());

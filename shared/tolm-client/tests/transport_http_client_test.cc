@@ -29,7 +29,7 @@ T run(asio::awaitable<T> op) {
   auto rt = runtime::shared_runtime();
   EXPECT_TRUE(rt);
   auto out = runtime::block_on(**rt, std::move(op));
-  EXPECT_TRUE(out) << (out ? "" : out.error());
+  EXPECT_TRUE(out) << (out ? std::string() : out.error().text());
   return std::move(*out);
 }
 

@@ -64,7 +64,7 @@ T run(asio::awaitable<T> op, std::optional<TraceContext> trace = std::nullopt) {
   auto rt = runtime::shared_runtime();
   EXPECT_TRUE(rt);
   auto out = runtime::block_on(**rt, std::move(op), std::move(trace));
-  EXPECT_TRUE(out) << (out ? "" : out.error());
+  EXPECT_TRUE(out) << (out ? std::string() : out.error().text());
   return std::move(*out);
 }
 

@@ -1,5 +1,6 @@
 #include "tolm/runtime/runtime.h"
 
+#include <ostream>
 #include <system_error>
 
 namespace tolm::runtime {
@@ -15,16 +16,18 @@ namespace detail {
 RuntimeThreadMark::RuntimeThreadMark() : previous_(tls_in_runtime) { tls_in_runtime = true; }
 RuntimeThreadMark::~RuntimeThreadMark() { tls_in_runtime = previous_; }
 
-std::string describe_exception(const std::exception_ptr& e) {
+RuntimeError describe_exception(const std::exception_ptr& e) {
   try {
     std::rethrow_exception(e);
   } catch (const std::exception& x) {
-    return x.what();
+    return RuntimeError(RuntimeError::Kind::OperationFailed, x.what());
   } catch (...) {
-    return "an unknown failure escaped the operation";
+    return RuntimeError(RuntimeError::Kind::OperationFailed, "an unknown failure escaped the operation");
   }
 }
 }  // namespace detail
+
+std::ostream& operator<<(std::ostream& out, const RuntimeError& error) { return out << error.text(); }
 
 RuntimeOptions default_runtime_options() {
   RuntimeOptions options;
@@ -101,7 +104,7 @@ void BlockingPool::worker_loop() {
 
 // ---- runtime ----
 
-std::expected<std::unique_ptr<Runtime>, std::string> Runtime::create(const RuntimeOptions& options) {
+std::expected<std::unique_ptr<Runtime>, RuntimeError> Runtime::create(const RuntimeOptions& options) {
   std::unique_ptr<Runtime> rt(new Runtime());
   rt->work_.emplace(rt->io_.get_executor());
   rt->blocking_ = std::make_unique<BlockingPool>(options.max_blocking_threads, options.blocking_idle);
@@ -123,7 +126,7 @@ std::expected<std::unique_ptr<Runtime>, std::string> Runtime::create(const Runti
       });
     }
   } catch (const std::exception& e) {
-    return std::unexpected(std::string(e.what()));  // the destructor joins what started
+    return std::unexpected(RuntimeError(RuntimeError::Kind::BuildFailed, e.what()));  // the destructor joins what started
   }
   return rt;
 }
@@ -136,11 +139,14 @@ Runtime::~Runtime() {
   blocking_.reset();
 }
 
-std::expected<Runtime*, std::string> shared_runtime() {
+std::expected<Runtime*, RuntimeError> shared_runtime() {
   static OnceCell<Runtime> cell;
   if (Runtime* rt = cell.get()) return rt;
   auto r = cell.get_or_try_init([] { return Runtime::create(default_runtime_options()); });
-  if (!r) return std::unexpected("failed to build the asynchronous runtime: " + r.error());
+  if (!r) {
+    return std::unexpected(
+        RuntimeError(RuntimeError::Kind::BuildFailed, "failed to build the asynchronous runtime: " + r.error().text()));
+  }
   return *r;
 }
 

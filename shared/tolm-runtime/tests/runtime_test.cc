@@ -47,12 +47,13 @@ asio::awaitable<int> throws() {
 TEST(Runtime, AnExceptionEscapingTheOperationIsAFailureText) {
   auto out = block_on(test_runtime(), throws());
   ASSERT_FALSE(out.has_value());
-  EXPECT_EQ(out.error(), "boom");
+  EXPECT_EQ(out.error(), RuntimeError(RuntimeError::Kind::OperationFailed, "boom"));
 }
 
 asio::awaitable<std::string> nested_block_on() {
   auto inner = block_on(test_runtime(), add_after_timer(1, 1));
-  co_return inner ? std::string("ran") : inner.error();
+  if (inner) co_return std::string("ran");
+  co_return inner.error().kind() == RuntimeError::Kind::NestedBlock ? inner.error().text() : std::string("other kind");
 }
 
 TEST(Runtime, BlockingOnARuntimeThreadIsRefused) {
@@ -153,7 +154,7 @@ asio::awaitable<std::vector<std::optional<CallerSpanContext>>> observe_trace() {
   asio::steady_timer t(co_await asio::this_coro::executor, 2ms);
   co_await t.async_wait(asio::use_awaitable);
   seen.push_back(current_trace_context());
-  seen.push_back(co_await spawn_blocking([] { return current_trace_context(); }));
+  seen.push_back((co_await spawn_blocking([] { return current_trace_context(); })).value());
   seen.push_back(current_trace_context());
   co_return seen;
 }

@@ -102,7 +102,7 @@ Result<std::string> call_on_runtime(Object fn) {
 
 std::atomic<bool> flag{false};
 
-asio::awaitable<bool> wait_for_flag_op() {
+asio::awaitable<std::expected<bool, runtime::RuntimeError>> wait_for_flag_op() {
   co_return co_await runtime::spawn_blocking([] {
     for (int i = 0; i < 10000 && !flag.load(); ++i) std::this_thread::sleep_for(1ms);
     return flag.exchange(false);

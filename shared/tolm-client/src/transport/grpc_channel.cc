@@ -150,9 +150,10 @@ boost::asio::awaitable<std::expected<GrpcChannel, ClientAuthError>> connect_grpc
   const std::uint32_t attempts = grpc_connect_attempts(settings.connect_retries);
   for (std::uint32_t i = 0; i < attempts; ++i) {
     auto job = [ep = *endpoint, settings]() { return connect_once(ep, settings); };
-    std::shared_ptr<grpc::Channel> channel = co_await runtime::spawn_blocking(std::move(job));
-    if (channel) {
-      co_return GrpcChannel{std::move(channel), std::chrono::milliseconds(settings.timeout_ms),
+    auto channel = co_await runtime::spawn_blocking(std::move(job));
+    if (!channel) co_return std::unexpected(ClientAuthError::transport_down("grpc", channel.error().text()));
+    if (*channel) {
+      co_return GrpcChannel{std::move(*channel), std::chrono::milliseconds(settings.timeout_ms),
                             std::move(auth), settings.message_limit_bytes};
     }
     if (i + 1 < attempts) co_await timer->wait(grpc_retry_delay(i));

@@ -812,7 +812,7 @@ HttpClientOptions HttpClientOptions::from_environment() {
 std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(HttpClientOptions options) {
   global_init();
   auto rt = runtime::shared_runtime();
-  if (!rt) return std::unexpected(std::move(rt.error()));
+  if (!rt) return std::unexpected(rt.error().text());
   auto engine = std::make_shared<Engine>((*rt)->executor(), options);
   engine->multi = curl_multi_init();
   engine->share = curl_share_init();
@@ -914,7 +914,7 @@ std::expected<HttpResponse, HttpError> HttpClient::send_blocking(const HttpReque
   auto op = send(request);
   asio::co_spawn(engine_->io, std::move(op), [state](std::exception_ptr e, Outcome out) {
     std::lock_guard lock(state->mutex);
-    state->out = e ? Outcome(std::unexpected(HttpError{HttpFailure::Other, runtime::detail::describe_exception(e)}))
+    state->out = e ? Outcome(std::unexpected(HttpError{HttpFailure::Other, runtime::detail::describe_exception(e).text()}))
                    : std::move(out);
     state->cv.notify_one();
   });

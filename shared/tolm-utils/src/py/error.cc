@@ -36,6 +36,8 @@ PyObject* internal_failure_type() {
 
 Error::Error(TolmError error) : structured_(std::make_shared<const TolmError>(std::move(error))) {}
 
+Error::Error(const runtime::RuntimeError& error) : message_(error.text()), internal_(true) {}
+
 Error Error::lazy(PyObject* type, std::string message) {
   Error e;
   e.lazy_type_ = type;

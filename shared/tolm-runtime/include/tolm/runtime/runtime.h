@@ -50,6 +50,7 @@
 
 #include <boost/system/system_error.hpp>
 
+#include "tolm/runtime/runtime_error.h"
 #include "tolm/runtime/trace.h"
 
 namespace tolm::runtime {
@@ -97,8 +98,9 @@ class BlockingPool {
 
 class Runtime {
  public:
-  // Starts the worker threads. Fails with the cause's text when a thread cannot start.
-  static std::expected<std::unique_ptr<Runtime>, std::string> create(const RuntimeOptions& options);
+  // Starts the worker threads. Fails (`BuildFailed`, with the cause's text) when a thread
+  // cannot start.
+  static std::expected<std::unique_ptr<Runtime>, RuntimeError> create(const RuntimeOptions& options);
   // Stops the workers and waits for every thread (the shared runtime is never destroyed).
   ~Runtime();
   Runtime(const Runtime&) = delete;
@@ -140,9 +142,9 @@ class OnceCell {
   std::atomic<T*> value_{nullptr};
 };
 
-// The process-wide runtime, built on the first call. The text of a failure begins with
-// "failed to build the asynchronous runtime: ".
-std::expected<Runtime*, std::string> shared_runtime();
+// The process-wide runtime, built on the first call. A failure is `BuildFailed`, its text
+// beginning with "failed to build the asynchronous runtime: ".
+std::expected<Runtime*, RuntimeError> shared_runtime();
 
 // Whether this thread drives a runtime (a worker or blocking-pool thread) or waits in
 // `block_on`.
@@ -175,7 +177,8 @@ inline asio::awaitable<std::optional<std::monostate>> as_optional(asio::awaitabl
   co_return std::monostate{};
 }
 
-std::string describe_exception(const std::exception_ptr& e);
+// The `OperationFailed` error of an exception that escaped an operation.
+RuntimeError describe_exception(const std::exception_ptr& e);
 }  // namespace detail
 
 // What interrupts a wait in `block_on_interruptible`: `stop` is asked every `every` while
@@ -189,17 +192,17 @@ struct WaitInterrupt {
 };
 
 // Runs `op` on the runtime, inside the trace scope of `trace` when given, and waits for
-// its output. Fails (with a text) when called on a runtime thread, where it runs nothing,
-// or when a C++ exception escapes the operation. `void` operations give
+// its output. Fails when called on a runtime thread (`NestedBlock`), where it runs
+// nothing, or when a C++ exception escapes the operation (`OperationFailed`). `void` operations give
 // `std::monostate`. With `interrupt`, the wait may end early: the output is then empty
 // and the operation has been cancelled (terminal cancellation through its slot; a
 // cancelled asio operation inside it throws `operation_aborted`, which unwinds it).
 template <class T>
 auto block_on_interruptible(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace,
                             const WaitInterrupt* interrupt)
-    -> std::expected<std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>>, std::string> {
+    -> std::expected<std::optional<std::conditional_t<std::is_void_v<T>, std::monostate, T>>, RuntimeError> {
   using Out = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
-  if (in_runtime_thread()) return std::unexpected(std::string(kNestedBlockRefusal));
+  if (in_runtime_thread()) return std::unexpected(RuntimeError(RuntimeError::Kind::NestedBlock, kNestedBlockRefusal));
   detail::RuntimeThreadMark mark;
   struct State {
     std::mutex mutex;
@@ -241,23 +244,24 @@ auto block_on_interruptible(Runtime& rt, asio::awaitable<T> op, std::optional<Ca
 // `block_on_interruptible` without an interruption.
 template <class T>
 auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace = std::nullopt)
-    -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, std::string> {
+    -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, RuntimeError> {
   auto out = block_on_interruptible(rt, std::move(op), std::move(trace), nullptr);
   if (!out) return std::unexpected(std::move(out.error()));
   return std::move(**out);
 }
 
 // Runs `f` on the shared runtime's blocking pool and resumes the calling operation with
-// its result (an exception thrown by `f` is rethrown in the operation). Call only from an
-// operation running on the shared runtime. Cancelling the operation resumes it at once
+// its result (an exception thrown by `f` is rethrown in the operation). A shared runtime
+// that cannot be built is the `BuildFailed` error, and `f` does not run. Call only from
+// an operation running on the shared runtime. Cancelling the operation resumes it at once
 // with `operation_aborted`; a job that has not started then never runs, one that has
 // runs to its end and its result is dropped.
 template <class F>
-auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
+auto spawn_blocking(F f) -> asio::awaitable<std::expected<std::invoke_result_t<F&>, RuntimeError>> {
   using R = std::invoke_result_t<F&>;
   using Slot = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
   auto rt = shared_runtime();
-  if (!rt) throw std::runtime_error(rt.error());
+  if (!rt) co_return std::unexpected(std::move(rt.error()));
   BlockingPool* pool = &(*rt)->blocking();
   auto slot = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<Slot>)>(
       [pool](auto handler, F fn) {
@@ -310,7 +314,11 @@ auto spawn_blocking(F f) -> asio::awaitable<std::invoke_result_t<F&>> {
         });
       },
       asio::use_awaitable, std::move(f));
-  if constexpr (!std::is_void_v<R>) co_return std::move(*slot);
+  if constexpr (std::is_void_v<R>) {
+    co_return std::expected<void, RuntimeError>();
+  } else {
+    co_return std::move(*slot);
+  }
 }
 
 }  // namespace tolm::runtime

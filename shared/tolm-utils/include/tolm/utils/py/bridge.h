@@ -90,12 +90,12 @@ BlockingResult<T> run_blocking(runtime::asio::awaitable<T> op) {
   using Out = std::conditional_t<std::is_void_v<T>, std::monostate, T>;
   std::optional<CallerSpanContext> trace = capture_span_context();
   auto interrupt = detail::signal_interrupt();
-  std::expected<std::optional<Out>, std::string> out = [&]() -> std::expected<std::optional<Out>, std::string> {
+  std::expected<std::optional<Out>, runtime::RuntimeError> out = [&]() -> std::expected<std::optional<Out>, runtime::RuntimeError> {
     GilRelease released;
     TOLM_ASSIGN_OR_RETURN(auto rt, runtime::shared_runtime());
     return runtime::block_on_interruptible(*rt, std::move(op), std::move(trace), interrupt ? &*interrupt : nullptr);
   }();
-  if (!out) return std::unexpected(Error::internal(std::move(out.error())));
+  if (!out) return std::unexpected(Error(out.error()));
   if (!*out) return std::unexpected(Error::fetch());  // a signal handler raised
   return detail::FlatResult<T>::from(std::move(**out));
 }
@@ -119,7 +119,7 @@ class ConnectCell {
     if (connected_.load(std::memory_order_acquire)) return handle_;
     std::optional<CallerSpanContext> trace = capture_span_context();
     auto interrupt = detail::signal_interrupt();
-    std::expected<std::optional<Out>, std::string> out = [&]() -> std::expected<std::optional<Out>, std::string> {
+    std::expected<std::optional<Out>, runtime::RuntimeError> out = [&]() -> std::expected<std::optional<Out>, runtime::RuntimeError> {
       GilRelease released;
       std::lock_guard lock(mutex_);
       if (connected_.load(std::memory_order_acquire)) return Out(handle_);
@@ -131,7 +131,7 @@ class ConnectCell {
       }
       return r;
     }();
-    if (!out) return std::unexpected(Error::internal(std::move(out.error())));
+    if (!out) return std::unexpected(Error(out.error()));
     if (!*out) return std::unexpected(Error::fetch());  // a signal handler raised
     return detail::FlatResult<Out>::from(std::move(**out));
   }

@@ -28,6 +28,7 @@
 
 #include "tolm/codec/try.h"
 #include "tolm/error/tolm_error.h"
+#include "tolm/runtime/runtime_error.h"
 #include "tolm/utils/py/object.h"
 
 namespace tolm::py {
@@ -45,6 +46,9 @@ class Error {
   // A structured error. Implicit, so that `std::unexpected(tolm_error)` and the
   // propagation macros carry a `TolmError` into a `Result<T>`.
   Error(TolmError error);  // NOLINT(google-explicit-constructor)
+  // A failure of the runtime is an internal failure with its text. Implicit, like the
+  // structured form.
+  Error(const runtime::RuntimeError& error);  // NOLINT(google-explicit-constructor)
   // An exception of `type` with one message. `type` is a class that lives as long as the
   // process (a built-in exception class or one of the module's own); no reference is kept.
   static Error lazy(PyObject* type, std::string message);
