@@ -1,8 +1,8 @@
-#include "tolm/card/card_spec.h"
+#include "tolm/cardspec/card_spec.h"
 
 #include <gtest/gtest.h>
 
-namespace tolm::card {
+namespace tolm::cardspec {
 namespace {
 
 codec::Value json(std::string_view text) {
@@ -85,4 +85,4 @@ TEST(CardSpec, JsonValuesOfReferencesAndOperators) {
 }
 
 }  // namespace
-}  // namespace tolm::card
+}  // namespace tolm::cardspec

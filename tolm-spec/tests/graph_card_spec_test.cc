@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "graph_test_support.h"
-#include "tolm/card/card_spec.h"
+#include "tolm/cardspec/card_spec.h"
 #include "tolm/codec/source.h"
 #include "tolm/graph/order.h"
 #include "tolm/graph/projection.h"
@@ -53,7 +53,7 @@ const char* kMcpSpec = R"({"server_name": "tools",
   "tool_refs": [{"sibling": {"kind": "Agent", "name": "agent", "version": "1.0.0", "space": "team"}}]})";
 
 TEST(CardSpecWalk, WalksTheBodyItHolds) {
-  auto spec = card::read_card_spec_for_kind(CardKind::Agent, json(kAgentSpec));
+  auto spec = cardspec::read_card_spec_for_kind(CardKind::Agent, json(kAgentSpec));
   ASSERT_TRUE(spec) << spec.error().text();
   EXPECT_EQ(collect_spec_card_refs(*spec),
             (std::vector<CardRef>{card(CardKind::Prompt, "prompt"), card(CardKind::Verifier, "check"),
@@ -64,7 +64,7 @@ TEST(CardSpecWalk, WalksTheBodyItHolds) {
 }
 
 TEST(CardSpecProjection, ServiceKeepsItsAliases) {
-  auto spec = card::read_card_spec_for_kind(CardKind::Service, json(kServiceSpec));
+  auto spec = cardspec::read_card_spec_for_kind(CardKind::Service, json(kServiceSpec));
   ASSERT_TRUE(spec) << spec.error().text();
   card::Relationships r = project_relationships(*spec);
   CardRef agent = card(CardKind::Agent, "agent");

@@ -6,13 +6,17 @@
 #include <vector>
 
 #include "tolm/graph/error.h"
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
 namespace {
 
+using spec::CardIdentity;
 using spec::CardKind;
 using spec::CardRef;
+using spec::compare_identity;
+using spec::identity_of;
+using spec::same_identity;
 
 CardRef ref(CardKind kind, std::optional<std::string> space, std::string name, std::string version,
             std::optional<std::string> uid = std::nullopt) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "graph_test_support.h"
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 #include "tolm/graph/order.h"
 
 namespace tolm::graph {

@@ -4,7 +4,7 @@
 #include <map>
 #include <utility>
 
-#include "tolm/card/card_spec.h"
+#include "tolm/cardspec/card_spec.h"
 #include "tolm/service/service_spec.h"
 
 namespace tolm::graph {
@@ -57,9 +57,9 @@ card::Relationships project_relationships(const service::ServiceSpec& spec) {
   return project_references(collect_spec_card_refs(spec), aliases);
 }
 
-card::Relationships project_relationships(const card::CardSpec& spec) {
+card::Relationships project_relationships(const cardspec::CardSpec& spec) {
   return std::visit([](const auto& body) { return project_relationships(body); },
-                    static_cast<const card::CardSpec::variant&>(spec));
+                    static_cast<const cardspec::CardSpec::variant&>(spec));
 }
 
 }  // namespace tolm::graph

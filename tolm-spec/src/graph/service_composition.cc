@@ -3,7 +3,7 @@
 #include <set>
 #include <string>
 
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
 
@@ -86,17 +86,17 @@ std::expected<void, GraphError> check_service_composition(
 
   if (root.kind != spec::CardKind::Service) return {};
 
-  std::set<CardIdentity> bound;
+  std::set<spec::CardIdentity> bound;
   for (const auto& spec : decoded) {
     for (const auto& verifier : spec.bound_verifiers) {
-      if (const spec::CardRef* card = carried_card(verifier)) bound.insert(identity_of(*card));
+      if (const spec::CardRef* card = carried_card(verifier)) bound.insert(spec::identity_of(*card));
     }
   }
   for (const auto& submission : submissions) {
     if (submission.kind != spec::CardKind::Verifier) continue;
     auto peer = reference_of(submission);
     if (!peer) return std::unexpected(std::move(peer.error()));
-    if (!bound.contains(identity_of(*peer))) {
+    if (!bound.contains(spec::identity_of(*peer))) {
       return std::unexpected(GraphError(UnboundVerifierPeer{root, *peer}));
     }
   }

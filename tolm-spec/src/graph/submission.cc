@@ -4,7 +4,7 @@
 #include <set>
 #include <utility>
 
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
 
@@ -65,9 +65,9 @@ std::expected<SubmissionGraph, GraphError> build_submission_graph(
     graph.ordered.push_back(std::move(*identity));
   }
 
-  std::map<CardIdentity, std::size_t> index;
+  std::map<spec::CardIdentity, std::size_t> index;
   for (std::size_t i = 0; i < graph.ordered.size(); ++i) {
-    auto [at, inserted] = index.emplace(identity_of(graph.ordered[i]), i);
+    auto [at, inserted] = index.emplace(spec::identity_of(graph.ordered[i]), i);
     if (!inserted) {
       return std::unexpected(
           GraphError(DuplicateIdentity{{graph.ordered[at->second], graph.ordered[i]}}));
@@ -79,7 +79,7 @@ std::expected<SubmissionGraph, GraphError> build_submission_graph(
     auto siblings = sibling_refs_of_spec(submissions[i].kind, submissions[i].spec);
     if (!siblings) return std::unexpected(GraphError(InvalidSpec{siblings.error().text()}));
     for (const spec::CardRef& sibling : *siblings) {
-      auto match = index.find(identity_of(sibling));
+      auto match = index.find(spec::identity_of(sibling));
       if (match == index.end()) continue;
       if (!seen.emplace(i, match->second).second) continue;
       graph.edges.push_back(SubmissionEdge{graph.ordered[i], graph.ordered[match->second]});

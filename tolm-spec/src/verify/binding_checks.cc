@@ -3,7 +3,7 @@
 #include <set>
 
 #include "tolm/codec/number_text.h"
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 #include "tolm/spec/card_kind.h"
 
 namespace tolm::verify {
@@ -86,7 +86,7 @@ std::vector<error::TolmError> check_verification_bindings(
     std::string_view location_path, std::span<const VerificationBinding> bindings) {
   using error::ErrorKind;
   std::vector<error::TolmError> errors;
-  std::set<graph::CardIdentity> verifiers;
+  std::set<spec::CardIdentity> verifiers;
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const VerificationBinding& binding = bindings[i];
     const std::string b = indexed(location_path, i);
@@ -95,7 +95,7 @@ std::vector<error::TolmError> check_verification_bindings(
         errors.push_back(wrong_kind(ErrorKind::SpecInvalidVerifierRefKind, b + ".verifier",
                                     b + ".verifier", *ref, "Verifier"));
       }
-      if (!verifiers.insert(graph::identity_of(*ref)).second) {
+      if (!verifiers.insert(spec::identity_of(*ref)).second) {
         errors.push_back(duplicate(ErrorKind::SpecDuplicateVerificationBinding,
                                    "duplicate " + std::string(location_path) + " Verifier " +
                                        spec::card_ref_text(*ref),
@@ -109,7 +109,7 @@ std::vector<error::TolmError> check_verification_bindings(
                                     b + ".runs_on", *ref, "Trigger"));
       }
     }
-    std::set<graph::CardIdentity> operators;
+    std::set<spec::CardIdentity> operators;
     std::vector<const ops::OperatorSpec*> inline_operators;
     for (std::size_t j = 0; j < binding.on_failure.size(); ++j) {
       const spec::InlineableRef<ops::OperatorSpec>& item = binding.on_failure[j];
@@ -119,7 +119,7 @@ std::vector<error::TolmError> check_verification_bindings(
           errors.push_back(wrong_kind(ErrorKind::SpecInvalidBindingRefKind, f, f, *ref, "Operator"));
           continue;
         }
-        if (!operators.insert(graph::identity_of(*ref)).second) {
+        if (!operators.insert(spec::identity_of(*ref)).second) {
           errors.push_back(duplicate(ErrorKind::SpecDuplicateBindingOperator,
                                      "duplicate " + b + ".on_failure Operator " +
                                          spec::card_ref_text(*ref),

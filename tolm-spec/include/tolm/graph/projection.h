@@ -41,6 +41,6 @@ card::Relationships project_relationships(const Spec& spec) {
 card::Relationships project_relationships(const service::ServiceSpec& spec);
 
 // The projection of the body a CardSpec holds (a Service's with its component aliases).
-card::Relationships project_relationships(const card::CardSpec& spec);
+card::Relationships project_relationships(const cardspec::CardSpec& spec);
 
 }  // namespace tolm::graph

@@ -10,7 +10,7 @@
 // An edge's dependent is the card whose spec holds the reference (the owner); its
 // dependency is the card referred to (the target).
 //
-// Edges are matched to cards by CardIdentity (identity.h); an edge may name a card outside
+// Edges are matched to cards by CardIdentity (spec/card_identity.h); an edge may name a card outside
 // the set (one registered already), and is carried along but plays no part in the order.
 // Plain values; safe from any thread.
 #pragma once

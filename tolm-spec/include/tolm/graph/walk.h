@@ -40,7 +40,7 @@
 #include "tolm/spec/card_ref.h"
 
 // The spec bodies with a walk; include a body's own header to walk it.
-namespace tolm::card {
+namespace tolm::cardspec {
 struct CardSpec;
 }
 namespace tolm::card::data {
@@ -93,7 +93,7 @@ struct SpecReferenceSite {
 
 using SpecReferenceVisitor = std::function<void(const SpecReferenceSite&)>;
 
-void visit_spec_references(const card::CardSpec& spec, const SpecReferenceVisitor& visit);
+void visit_spec_references(const cardspec::CardSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const card::data::DataSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const card::model::ModelSpec& spec, const SpecReferenceVisitor& visit);
 void visit_spec_references(const service::ExperimentSpec& spec, const SpecReferenceVisitor& visit);

@@ -3,14 +3,14 @@
 #include <algorithm>
 #include <vector>
 
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
 
 namespace {
 
 bool identity_less(const spec::CardRef* a, const spec::CardRef* b) {
-  return compare_identity(*a, *b) < 0;
+  return spec::compare_identity(*a, *b) < 0;
 }
 
 }  // namespace
@@ -53,7 +53,7 @@ std::expected<SubmissionGraph, GraphError> place_root_last(SubmissionGraph graph
   auto root = find_graph_root(graph);
   if (!root) return std::unexpected(std::move(root.error()));
   auto it = std::find_if(graph.ordered.begin(), graph.ordered.end(),
-                         [&](const spec::CardRef& card) { return same_identity(card, *root); });
+                         [&](const spec::CardRef& card) { return spec::same_identity(card, *root); });
   if (it == graph.ordered.end()) return std::unexpected(GraphError(EmptySubmissionSet{}));
   std::rotate(it, it + 1, graph.ordered.end());
   return graph;

@@ -5,7 +5,7 @@
 #include <numeric>
 #include <optional>
 
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
 
@@ -22,11 +22,11 @@ struct IdentityIndex {
       : cards(c), sorted(c.size()), rank(c.size()) {
     std::iota(sorted.begin(), sorted.end(), std::size_t{0});
     std::stable_sort(sorted.begin(), sorted.end(), [&](std::size_t a, std::size_t b) {
-      return compare_identity(cards[a], cards[b]) < 0;
+      return spec::compare_identity(cards[a], cards[b]) < 0;
     });
     std::size_t r = 0;
     for (std::size_t i = 0; i < sorted.size(); ++i) {
-      if (i > 0 && compare_identity(cards[sorted[i - 1]], cards[sorted[i]]) != 0) ++r;
+      if (i > 0 && spec::compare_identity(cards[sorted[i - 1]], cards[sorted[i]]) != 0) ++r;
       rank[sorted[i]] = r;
     }
   }
@@ -36,11 +36,11 @@ struct IdentityIndex {
   std::optional<std::size_t> find(const spec::CardRef& ref) const {
     auto it = std::upper_bound(sorted.begin(), sorted.end(), ref,
                                [&](const spec::CardRef& r, std::size_t i) {
-                                 return compare_identity(r, cards[i]) < 0;
+                                 return spec::compare_identity(r, cards[i]) < 0;
                                });
     if (it == sorted.begin()) return std::nullopt;
     --it;
-    if (compare_identity(cards[*it], ref) != 0) return std::nullopt;
+    if (spec::compare_identity(cards[*it], ref) != 0) return std::nullopt;
     return *it;
   }
 };
@@ -91,7 +91,7 @@ std::expected<SubmissionGraph, GraphError> order_submissions(
     }
     std::stable_sort(cycle.participants.begin(), cycle.participants.end(),
                      [](const spec::CardRef& a, const spec::CardRef& b) {
-                       return compare_identity(a, b) < 0;
+                       return spec::compare_identity(a, b) < 0;
                      });
     return std::unexpected(GraphError(std::move(cycle)));
   }

@@ -1,8 +1,8 @@
-#include "tolm/graph/identity.h"
+#include "tolm/spec/card_identity.h"
 
 #include <tuple>
 
-namespace tolm::graph {
+namespace tolm::spec {
 
 CardIdentity identity_of(const spec::CardRef& ref) {
   return CardIdentity{ref.kind, ref.space, ref.name, ref.version};
@@ -17,4 +17,4 @@ bool same_identity(const spec::CardRef& a, const spec::CardRef& b) {
   return compare_identity(a, b) == 0;
 }
 
-}  // namespace tolm::graph
+}  // namespace tolm::spec

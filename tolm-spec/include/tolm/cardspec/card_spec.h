@@ -27,12 +27,12 @@
 #include "tolm/spec/card_kind.h"
 #include "tolm/verify/verifier_spec.h"
 
-namespace tolm::card {
+namespace tolm::cardspec {
 
 // One alternative per named card kind, in kind order. The Prompt alternative holds the
 // prompt compiled from the authored prompt read.
 struct CardSpec
-    : std::variant<data::DataSpec, model::ModelSpec, service::ExperimentSpec, prompt::Prompt,
+    : std::variant<card::data::DataSpec, card::model::ModelSpec, service::ExperimentSpec, prompt::Prompt,
                    agent::AgentSpec, verify::VerifierSpec, service::ServiceSpec,
                    service::PolicySpec, service::McpSpec, service::AuditSpec,
                    service::ArtifactSpec, ops::TriggerSpec, ops::OperatorSpec,
@@ -59,4 +59,4 @@ std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::Ca
 codec::Value card_ref_json_value(const spec::CardRef& ref);
 codec::Value operator_spec_json_value(const ops::OperatorSpec& spec);
 
-}  // namespace tolm::card
+}  // namespace tolm::cardspec

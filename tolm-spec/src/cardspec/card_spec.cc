@@ -1,8 +1,8 @@
-#include "tolm/card/card_spec.h"
+#include "tolm/cardspec/card_spec.h"
 
 #include "tolm/prompt/spec_body.h"
 
-namespace tolm::card {
+namespace tolm::cardspec {
 
 namespace {
 
@@ -19,9 +19,9 @@ std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::
   using K = spec::CardKind;
   switch (kind) {
     case K::Data:
-      return wrap(data::read_data_spec(std::move(spec)));
+      return wrap(card::data::read_data_spec(std::move(spec)));
     case K::Model:
-      return wrap(model::read_model_spec(std::move(spec)));
+      return wrap(card::model::read_model_spec(std::move(spec)));
     case K::Experiment:
       return wrap(service::read_experiment_spec(std::move(spec)));
     case K::Prompt:
@@ -68,4 +68,4 @@ codec::Value operator_spec_json_value(const ops::OperatorSpec& spec) {
   return codec::encode_value(spec);
 }
 
-}  // namespace tolm::card
+}  // namespace tolm::cardspec

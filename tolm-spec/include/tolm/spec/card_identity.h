@@ -19,7 +19,7 @@
 #include "tolm/spec/card_kind.h"
 #include "tolm/spec/card_ref.h"
 
-namespace tolm::graph {
+namespace tolm::spec {
 
 struct CardIdentity {
   // Member order is the order of comparison.
@@ -43,4 +43,4 @@ bool same_identity(const spec::CardRef& a, const spec::CardRef& b);
 // Identity order of two references, ignoring their uids.
 std::strong_ordering compare_identity(const spec::CardRef& a, const spec::CardRef& b);
 
-}  // namespace tolm::graph
+}  // namespace tolm::spec
