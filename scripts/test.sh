@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Sets everything up, builds, and runs every test: GoogleTest through CTest, then pytest.
+# Sets everything up, builds, checks the include order, and runs every test: GoogleTest
+# through CTest, then pytest.
 # Exits non-zero when anything fails or when a runner ran no test.
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 bash "$root/scripts/setup.sh" || { echo "setup or build failed" >&2; exit 1; }
 
 status=0
+# Includes follow the library order (declared in scripts/check_includes.py).
+python3 "$root/scripts/check_includes.py" --root "$root" || status=1
+
 ctest --test-dir "$build" -j "${TOLM_JOBS:-$(nproc)}" --output-on-failure --no-tests=error \
   > "$build/ctest.log" 2>&1
 ctest_rc=$?
