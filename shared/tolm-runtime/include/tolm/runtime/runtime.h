@@ -50,6 +50,7 @@
 
 #include <boost/system/system_error.hpp>
 
+#include "tolm/codec/try.h"
 #include "tolm/runtime/runtime_error.h"
 #include "tolm/runtime/trace.h"
 
@@ -130,9 +131,8 @@ class OnceCell {
     if (T* v = get()) return v;
     std::lock_guard lock(mutex_);
     if (T* v = get()) return v;
-    auto made = init();
-    if (!made) return std::unexpected(std::move(made.error()));
-    T* v = made->release();
+    TOLM_ASSIGN_OR_RETURN(auto made, init());
+    T* v = made.release();
     value_.store(v, std::memory_order_release);
     return v;
   }
@@ -245,9 +245,8 @@ auto block_on_interruptible(Runtime& rt, asio::awaitable<T> op, std::optional<Ca
 template <class T>
 auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace = std::nullopt)
     -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, RuntimeError> {
-  auto out = block_on_interruptible(rt, std::move(op), std::move(trace), nullptr);
-  if (!out) return std::unexpected(std::move(out.error()));
-  return std::move(**out);
+  TOLM_ASSIGN_OR_RETURN(auto out, block_on_interruptible(rt, std::move(op), std::move(trace), nullptr));
+  return std::move(*out);
 }
 
 // Runs `f` on the shared runtime's blocking pool and resumes the calling operation with
@@ -260,9 +259,8 @@ template <class F>
 auto spawn_blocking(F f) -> asio::awaitable<std::expected<std::invoke_result_t<F&>, RuntimeError>> {
   using R = std::invoke_result_t<F&>;
   using Slot = std::conditional_t<std::is_void_v<R>, std::monostate, R>;
-  auto rt = shared_runtime();
-  if (!rt) co_return std::unexpected(std::move(rt.error()));
-  BlockingPool* pool = &(*rt)->blocking();
+  TOLM_CO_ASSIGN_OR_RETURN(auto rt, shared_runtime());
+  BlockingPool* pool = &rt->blocking();
   auto slot = co_await asio::async_initiate<const asio::use_awaitable_t<>, void(std::exception_ptr, std::optional<Slot>)>(
       [pool](auto handler, F fn) {
         using Handler = decltype(handler);
