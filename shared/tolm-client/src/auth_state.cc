@@ -3,6 +3,7 @@
 #include "async_slot.h"
 #include "tolm/client/text.h"
 #include "tolm/client/credentials_file.h"
+#include "tolm/codec/try.h"
 #include "tolm/runtime/runtime.h"
 #include "tolm/spec/identifier.h"
 
@@ -63,11 +64,10 @@ Secret store_cached_token(AuthState::Slots& slots, CachedToken cached) {
 }
 
 asio::awaitable<std::expected<RenewedToken, AuthFailure>> mint_with_grant(AuthState& auth, TokenGrant grant) {
-  auto res = co_await request_token(auth.auth_client(), std::string(kTokenPath), std::move(grant));
-  if (!res) co_return std::unexpected(std::move(res.error()));
-  UtcDateTime expires_at = expiry_from_expires_in(res->expires_in, auth.clock()());
+  TOLM_CO_ASSIGN_OR_RETURN(auto res, co_await request_token(auth.auth_client(), std::string(kTokenPath), std::move(grant)));
+  UtcDateTime expires_at = expiry_from_expires_in(res.expires_in, auth.clock()());
   // The refresh token of the answer, if any, is dropped (and wiped) with `res`.
-  co_return RenewedToken{std::move(res->access_token), expires_at};
+  co_return RenewedToken{std::move(res.access_token), expires_at};
 }
 
 asio::awaitable<std::expected<Secret, AuthFailure>> mint_for_workload(AuthState& auth, AuthState::Slots& slots,
@@ -77,20 +77,18 @@ asio::awaitable<std::expected<Secret, AuthFailure>> mint_for_workload(AuthState&
         "tenant", cat({"invalid workload tenant slug: ", spec::message(ok.error())})));
   }
   TokenGrant grant = JwtBearer{Secret(w.token), w.tenant};
-  auto minted = co_await mint_with_grant(auth, std::move(grant));
-  if (!minted) co_return std::unexpected(std::move(minted.error()));
-  co_return store_cached_token(slots, CachedToken{std::move(minted->token), minted->expires_at});
+  TOLM_CO_ASSIGN_OR_RETURN(auto minted, co_await mint_with_grant(auth, std::move(grant)));
+  co_return store_cached_token(slots, CachedToken{std::move(minted.token), minted.expires_at});
 }
 
 asio::awaitable<std::expected<Secret, AuthFailure>> mint_for_api_key(AuthState& auth, AuthState::Slots& slots,
                                                                      const credential::ApiKey& k) {
   TokenGrant grant = TokenExchange{Secret(k.key), TokenType::ApiKey, std::nullopt, std::nullopt, std::nullopt};
-  auto minted = co_await mint_with_grant(auth, std::move(grant));
-  if (!minted) co_return std::unexpected(std::move(minted.error()));
+  TOLM_CO_ASSIGN_OR_RETURN(auto minted, co_await mint_with_grant(auth, std::move(grant)));
   if (const auto& file = auth.disk_token_cache()) {
     // Kept beside the key in credentials.toml for the next process; whatever happens
     // there (failure or fault) does not concern this call.
-    auto store = [file = *file, key = Secret(k.key), token = Secret(minted->token), at = minted->expires_at]() {
+    auto store = [file = *file, key = Secret(k.key), token = Secret(minted.token), at = minted.expires_at]() {
       (void)store_default_profile_token(file, key.view(), token.view(), at);
     };
     try {
@@ -98,20 +96,18 @@ asio::awaitable<std::expected<Secret, AuthFailure>> mint_for_api_key(AuthState& 
     } catch (...) {
     }
   }
-  co_return store_cached_token(slots, CachedToken{std::move(minted->token), minted->expires_at});
+  co_return store_cached_token(slots, CachedToken{std::move(minted.token), minted.expires_at});
 }
 
 asio::awaitable<std::expected<Secret, AuthFailure>> mint_on_behalf_of(AuthState& auth, AuthState::Slots& slots,
                                                                       const credential::OnBehalfOf& o) {
   Secret subject(o.subject_token);
   // The acting client's bearer, under its own cache and rules.
-  auto actor = co_await current_access_token(*o.base);
-  if (!actor) co_return std::unexpected(std::move(actor.error()));
-  TokenGrant grant = TokenExchange{std::move(subject), TokenType::AccessToken, std::move(*actor),
+  TOLM_CO_ASSIGN_OR_RETURN(auto actor, co_await current_access_token(*o.base));
+  TokenGrant grant = TokenExchange{std::move(subject), TokenType::AccessToken, std::move(actor),
                                    TokenType::AccessToken, o.audience};
-  auto minted = co_await mint_with_grant(auth, std::move(grant));
-  if (!minted) co_return std::unexpected(std::move(minted.error()));
-  co_return store_cached_token(slots, CachedToken{std::move(minted->token), minted->expires_at});
+  TOLM_CO_ASSIGN_OR_RETURN(auto minted, co_await mint_with_grant(auth, std::move(grant)));
+  co_return store_cached_token(slots, CachedToken{std::move(minted.token), minted.expires_at});
 }
 
 // Joins the running renewal of the saved login, or starts one on the blocking pool. The
@@ -209,8 +205,7 @@ std::expected<std::shared_ptr<AuthState>, ClientAuthError> build_auth_state(cons
   if (config.token_cache == TokenCacheKind::Disk) {
     if (auto dir = resolve_config_home(config.env)) disk = StoreFile{*dir, std::string(kCredentialsFile)};
   }
-  auto auth_client = build_auth_client(config.http_config.base_url, config.http_config.timeout_ms);
-  if (!auth_client) return std::unexpected(auth_client.error());
+  TOLM_ASSIGN_OR_RETURN(auto auth_client, build_auth_client(config.http_config.base_url, config.http_config.timeout_ms));
 
   std::optional<CachedToken> seed;
   const auto* key = std::get_if<credential::ApiKey>(&credential);
@@ -229,7 +224,7 @@ std::expected<std::shared_ptr<AuthState>, ClientAuthError> build_auth_state(cons
       }
     }
   }
-  return std::make_shared<AuthState>(std::move(*auth_client), std::move(credential), std::move(disk),
+  return std::make_shared<AuthState>(std::move(auth_client), std::move(credential), std::move(disk),
                                      std::chrono::milliseconds(config.http_config.timeout_ms), std::move(seed),
                                      std::move(clock));
 }

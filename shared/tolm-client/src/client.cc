@@ -5,6 +5,7 @@
 #include "tolm/client/http_settings.h"
 #include "tolm/client/saved_login.h"
 #include "tolm/client/store.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client {
 
@@ -53,18 +54,14 @@ std::optional<Credential> environment_credential(const ClientConfig& config) {
 // The saved login of the server's origin; nothing when there is none.
 std::expected<std::optional<Credential>, ClientAuthError> saved_login_credential(const ClientConfig& config,
                                                                                   const std::string& dir) {
-  auto origin = server_origin(config.http_config.base_url);
-  if (!origin) return std::unexpected(origin.error());
+  TOLM_ASSIGN_OR_RETURN(auto origin, server_origin(config.http_config.base_url));
   StoreFile store{dir, std::string(kCredentialsFile)};
-  auto logins = read_saved_logins(store);
-  if (!logins) return std::unexpected(logins.error());
-  auto chosen = select_saved_login(std::move(*logins), *origin, config.tenant);
-  if (!chosen) return std::unexpected(chosen.error());
-  if (!*chosen) return std::optional<Credential>();
-  auto auth_client = build_auth_client(config.http_config.base_url, config.http_config.timeout_ms);
-  if (!auth_client) return std::unexpected(auth_client.error());
-  auto renewer = std::make_shared<SavedLoginRenewer>(store, (*chosen)->origin, (*chosen)->tenant_key,
-                                                     std::move(*auth_client), config.clock);
+  TOLM_ASSIGN_OR_RETURN(auto logins, read_saved_logins(store));
+  TOLM_ASSIGN_OR_RETURN(auto chosen, select_saved_login(std::move(logins), origin, config.tenant));
+  if (!chosen) return std::optional<Credential>();
+  TOLM_ASSIGN_OR_RETURN(auto auth_client, build_auth_client(config.http_config.base_url, config.http_config.timeout_ms));
+  auto renewer = std::make_shared<SavedLoginRenewer>(store, chosen->origin, chosen->tenant_key,
+                                                     std::move(auth_client), config.clock);
   return std::optional<Credential>(credential::LoginRenewer{std::move(renewer)});
 }
 
@@ -94,10 +91,9 @@ std::expected<Credential, ClientAuthError> resolve_credential(const ClientConfig
   if (!found) {
     auto dir = resolve_config_home(config.env);
     if (!dir) return std::unexpected(ClientAuthError::no_credentials());
-    auto saved = saved_login_credential(config, *dir);
-    if (!saved) return std::unexpected(saved.error());
+    TOLM_ASSIGN_OR_RETURN(auto saved, saved_login_credential(config, *dir));
     // A saved login is the server's own choice of tenant: no selector check.
-    if (*saved) return std::move(**saved);
+    if (saved) return std::move(*saved);
     found = default_profile_credential(*dir);
     if (!found) return std::unexpected(ClientAuthError::no_credentials());
   }
@@ -113,9 +109,8 @@ std::expected<Credential, ClientAuthError> resolve_credential(const ClientConfig
 
 std::expected<std::shared_ptr<const HttpTransport>, ClientAuthError> build_http_transport(
     const HttpConfig& http_config, std::shared_ptr<AuthState> auth) {
-  auto origin = check_http_config(http_config);
-  if (!origin) return std::unexpected(origin.error());
-  if (auto tls = ensure_tls_provider(); !tls) return std::unexpected(tls.error());
+  TOLM_ASSIGN_OR_RETURN(auto origin, check_http_config(http_config));
+  TOLM_TRY(ensure_tls_provider());
   auto options = transport::HttpClientOptions::from_environment();
   options.connect_timeout = std::chrono::milliseconds(http_config.timeout_ms);
   auto http = transport::HttpClient::create(std::move(options));
@@ -123,7 +118,7 @@ std::expected<std::shared_ptr<const HttpTransport>, ClientAuthError> build_http_
     return std::unexpected(ClientAuthError::transport_down("http", cat({"failed to build HTTP client: ", http.error()})));
   }
   auto t = std::make_shared<HttpTransport>();
-  t->origin = std::move(*origin);
+  t->origin = std::move(origin);
   t->timeout = std::chrono::milliseconds(http_config.timeout_ms);
   t->http = std::move(*http);
   t->auth = std::move(auth);
@@ -131,13 +126,10 @@ std::expected<std::shared_ptr<const HttpTransport>, ClientAuthError> build_http_
 }
 
 std::expected<Client, ClientAuthError> build_client(ClientConfig config) {
-  auto credential = resolve_credential(config);
-  if (!credential) return std::unexpected(credential.error());
-  auto auth = build_auth_state(config, std::move(*credential));
-  if (!auth) return std::unexpected(auth.error());
-  auto transport = build_http_transport(config.http_config, *auth);
-  if (!transport) return std::unexpected(transport.error());
-  return Client{std::move(*transport), std::move(config.grpc), std::move(*auth)};
+  TOLM_ASSIGN_OR_RETURN(auto credential, resolve_credential(config));
+  TOLM_ASSIGN_OR_RETURN(auto auth, build_auth_state(config, std::move(credential)));
+  TOLM_ASSIGN_OR_RETURN(auto transport, build_http_transport(config.http_config, auth));
+  return Client{std::move(transport), std::move(config.grpc), std::move(auth)};
 }
 
 std::expected<Client, ClientAuthError> client_from_environment(const EnvSource& env) {
@@ -148,9 +140,8 @@ std::expected<Client, ClientAuthError> client_from_arguments(const EnvSource& en
                                                              std::optional<std::string_view> server_url,
                                                              std::optional<std::string_view> grpc_url,
                                                              std::optional<Secret> credential) {
-  auto global = load_global_config(env);
-  if (!global) return std::unexpected(global.error());
-  ClientConfig config = client_settings_from_env(env, *global, server_url, grpc_url);
+  TOLM_ASSIGN_OR_RETURN(auto global, load_global_config(env));
+  ClientConfig config = client_settings_from_env(env, global, server_url, grpc_url);
   config.credential = std::move(credential);
   return build_client(std::move(config));
 }
@@ -162,9 +153,8 @@ asio::awaitable<std::expected<Secret, TolmError>> prime_access_token(Client clie
 }
 
 asio::awaitable<std::expected<Client, TolmError>> ensure_client_authenticated(Client client) {
-  auto token = co_await prime_access_token(client);
-  if (!token) co_return std::unexpected(std::move(token.error()));
-  token->clear();
+  TOLM_CO_ASSIGN_OR_RETURN(auto token, co_await prime_access_token(client));
+  token.clear();
   co_return client;
 }
 

@@ -4,6 +4,7 @@
 
 #include "tolm/codec/record.h"
 #include "tolm/codec/toml.h"
+#include "tolm/codec/try.h"
 #include "tolm/spec/url.h"
 #include "tolm/client/text.h"
 
@@ -23,19 +24,16 @@ struct TokenCacheKindCodec {
       }
       return std::nullopt;
     };
-    auto tok = src.peek();
-    if (!tok) return std::unexpected(std::move(tok.error()));
-    if (*tok == codec::Token::String) {
-      auto s = src.read_string();
-      if (!s) return std::unexpected(std::move(s.error()));
-      auto kind = find(*s);
-      if (!kind) return std::unexpected(src.fix(codec::unknown_variant(*s, names)));
+    TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+    if (tok == codec::Token::String) {
+      TOLM_ASSIGN_OR_RETURN(auto s, src.read_string());
+      auto kind = find(s);
+      if (!kind) return std::unexpected(src.fix(codec::unknown_variant(s, names)));
       return kind;
     }
-    if (*tok == codec::Token::Object) {
-      auto held = src.hold();
-      if (!held) return std::unexpected(std::move(held.error()));
-      const auto& obj = held->as_object();
+    if (tok == codec::Token::Object) {
+      TOLM_ASSIGN_OR_RETURN(auto held, src.hold());
+      const auto& obj = held.as_object();
       if (obj.size() != 1) return std::unexpected(src.fix(codec::invalid_value("map", "map with a single key")));
       const auto& [key, content] = obj.members().front();
       auto kind = find(key);

@@ -4,6 +4,7 @@
 
 #include "tolm/codec/record.h"
 #include "tolm/codec/toml.h"
+#include "tolm/codec/try.h"
 #include "tolm/spec/identifier.h"
 #include "tolm/client/text.h"
 
@@ -21,18 +22,16 @@ struct CredentialsFileRecord {
 constexpr std::string_view kRfc3339Expected = "an RFC 3339 formatted date and time string";
 
 codec::ReadResult<std::string> read_expiry_text(codec::Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != codec::Token::String) return std::unexpected(src.invalid_type(kRfc3339Expected));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != codec::Token::String) return std::unexpected(src.invalid_type(kRfc3339Expected));
   return src.read_string();
 }
 
 // A saved login's expiry: an RFC 3339 date-time with an offset; white space may follow.
 struct LoginExpiryCodec {
   static codec::ReadResult<UtcDateTime> read(codec::Source& src) {
-    auto text = read_expiry_text(src);
-    if (!text) return std::unexpected(std::move(text.error()));
-    std::string_view s = *text;
+    TOLM_ASSIGN_OR_RETURN(auto text, read_expiry_text(src));
+    std::string_view s = text;
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\n' || s.back() == '\r')) {
       s.remove_suffix(1);
     }
@@ -47,9 +46,8 @@ struct LoginExpiryCodec {
 // without its colon.
 struct ProfileExpiryCodec {
   static codec::ReadResult<std::optional<UtcDateTime>> read(codec::Source& src) {
-    auto text = read_expiry_text(src);
-    if (!text) return std::unexpected(std::move(text.error()));
-    std::string s = std::move(*text);
+    TOLM_ASSIGN_OR_RETURN(auto text, read_expiry_text(src));
+    std::string s = std::move(text);
     if (s.size() > 10 && s[10] == ' ') s[10] = 'T';
     // "+hhmm" at the end: put the colon in.
     if (s.size() >= 5) {
@@ -186,15 +184,13 @@ std::expected<std::optional<Secret>, ClientAuthError> default_api_key(const Toml
 std::expected<std::optional<Secret>, ClientAuthError> read_default_api_key(const EnvSource& env) {
   auto dir = resolve_config_home(env);
   if (!dir) return std::unexpected(ClientAuthError::config_invalid("config_home", std::string(kConfigHomeReason)));
-  auto lock = lock_store_dir(*dir);
-  if (!lock) return std::unexpected(lock.error());
+  TOLM_ASSIGN_OR_RETURN(auto lock, lock_store_dir(*dir));
   // Only for its checks: an unsafe or unparsable config.toml fails this call too.
   if (auto config = read_store_document({*dir, std::string(kConfigFile)}); !config) {
     return std::unexpected(config.error());
   }
-  auto credentials = read_store_document({*dir, std::string(kCredentialsFile)});
-  if (!credentials) return std::unexpected(credentials.error());
-  return default_api_key(*credentials);
+  TOLM_ASSIGN_OR_RETURN(auto credentials, read_store_document({*dir, std::string(kCredentialsFile)}));
+  return default_api_key(credentials);
 }
 
 std::expected<std::optional<Secret>, ClientAuthError> read_default_api_key() {
@@ -204,29 +200,26 @@ std::expected<std::optional<Secret>, ClientAuthError> read_default_api_key() {
 std::expected<void, ClientAuthError> store_default_profile_token(const StoreFile& file, std::string_view api_key,
                                                                  std::string_view access_token,
                                                                  UtcDateTime expires_at) {
-  auto lock = lock_store_dir(file.dir);
-  if (!lock) return std::unexpected(lock.error());
-  auto doc = read_store_document(file);
-  if (!doc) return std::unexpected(doc.error());
-  const auto* profile = doc->root().find("default");
+  TOLM_ASSIGN_OR_RETURN(auto lock, lock_store_dir(file.dir));
+  TOLM_ASSIGN_OR_RETURN(auto doc, read_store_document(file));
+  const auto* profile = doc.root().find("default");
   if (profile == nullptr || !profile->value.is_table()) return {};
   const auto* key = profile->value.find("api_key");
   if (key == nullptr || !key->value.is_string() || key->value.text != api_key) return {};
-  auto edited = doc->set_string("default", "access_token", access_token, "api_key");
-  if (edited) edited = doc->set_string("default", "access_expires_at", format_profile_expiry(expires_at), "access_token");
+  auto edited = doc.set_string("default", "access_token", access_token, "api_key");
+  if (edited) edited = doc.set_string("default", "access_expires_at", format_profile_expiry(expires_at), "access_token");
   if (!edited) {
     return std::unexpected(
         ClientAuthError::saved_login_unusable(SavedLoginReason::Corrupt, std::string(kInvalidProfile)));
   }
-  return replace_store_file(file, *doc);
+  return replace_store_file(file, doc);
 }
 
 codec::ReadResult<CredentialsFile> read_credentials_file(std::string_view text) {
-  auto record = codec::toml::decode_toml<CredentialsFileRecord>(text);
-  if (!record) return std::unexpected(std::move(record.error()));
+  TOLM_ASSIGN_OR_RETURN(auto record, codec::toml::decode_toml<CredentialsFileRecord>(text));
   CredentialsFile out;
-  out.has_default = record->profile.has_value();
-  if (record->profile && record->profile->api_key) out.api_key = std::move(record->profile->api_key);
+  out.has_default = record.profile.has_value();
+  if (record.profile && record.profile->api_key) out.api_key = std::move(record.profile->api_key);
   return out;
 }
 

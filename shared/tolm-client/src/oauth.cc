@@ -7,6 +7,7 @@
 #include "tolm/client/http_settings.h"
 #include "tolm/codec/record.h"
 #include "tolm/codec/source.h"
+#include "tolm/codec/try.h"
 #include "tolm/runtime/runtime.h"
 #include "tolm/spec/url.h"
 #include "tolm/client/text.h"
@@ -111,18 +112,15 @@ template <>
 struct Codec<BearerMarker> {
   static ReadResult<BearerMarker> read(Source& src) {
     auto names = std::span<const std::string_view>(client::kBearerNames);
-    auto tok = src.peek();
-    if (!tok) return std::unexpected(std::move(tok.error()));
-    if (*tok == Token::String) {
-      auto s = src.read_string();
-      if (!s) return std::unexpected(std::move(s.error()));
-      if (!client::iequals(*s, "Bearer")) return std::unexpected(src.fix(unknown_variant(*s, names)));
+    TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+    if (tok == Token::String) {
+      TOLM_ASSIGN_OR_RETURN(auto s, src.read_string());
+      if (!client::iequals(s, "Bearer")) return std::unexpected(src.fix(unknown_variant(s, names)));
       return BearerMarker{};
     }
-    if (*tok == Token::Object) {
-      auto held = src.hold();
-      if (!held) return std::unexpected(std::move(held.error()));
-      const auto& obj = held->as_object();
+    if (tok == Token::Object) {
+      TOLM_ASSIGN_OR_RETURN(auto held, src.hold());
+      const auto& obj = held.as_object();
       if (obj.size() != 1) return std::unexpected(src.fix(invalid_value("map", "map with a single key")));
       const auto& [key, value] = obj.members().front();
       if (!client::iequals(key, "Bearer")) return std::unexpected(src.fix(unknown_variant(key, names)));
@@ -167,13 +165,11 @@ struct Record<StandardWire> {
 template <>
 struct Codec<TokenResponse> {
   static ReadResult<TokenResponse> read(Source& src) {
-    auto tok = src.peek();
-    if (!tok) return std::unexpected(std::move(tok.error()));
+    TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
     ReadResult<TokenResponseWire> wire = std::unexpected(ReadError{});
-    if (*tok == Token::Array) {
-      auto held = src.hold();
-      if (!held) return std::unexpected(std::move(held.error()));
-      auto& items = held->as_array();
+    if (tok == Token::Array) {
+      TOLM_ASSIGN_OR_RETURN(auto held, src.hold());
+      auto& items = held.as_array();
       if (items.size() != 5) {
         return std::unexpected(src.fix(invalid_length(items.size(), "struct TokenResponse with 5 elements")));
       }
@@ -209,9 +205,8 @@ namespace tolm::client {
 
 std::expected<std::shared_ptr<const AuthClient>, ClientAuthError> build_auth_client(std::string_view server_url,
                                                                                     std::uint64_t timeout_ms) {
-  auto origin = check_http_config(HttpConfig{std::string(server_url), timeout_ms});
-  if (!origin) return std::unexpected(origin.error());
-  if (auto tls = ensure_tls_provider(); !tls) return std::unexpected(tls.error());
+  TOLM_ASSIGN_OR_RETURN(auto origin, check_http_config(HttpConfig{std::string(server_url), timeout_ms}));
+  TOLM_TRY(ensure_tls_provider());
   auto options = transport::HttpClientOptions::from_environment();
   options.max_redirects = 0;  // a redirect answer reaches the reader unchanged
   auto http = transport::HttpClient::create(std::move(options));
@@ -219,7 +214,7 @@ std::expected<std::shared_ptr<const AuthClient>, ClientAuthError> build_auth_cli
     return std::unexpected(ClientAuthError::transport_down("http", cat({"failed to build HTTP client: ", http.error()})));
   }
   auto client = std::make_shared<AuthClient>();
-  client->origin = std::move(*origin);
+  client->origin = std::move(origin);
   client->timeout = std::chrono::milliseconds(timeout_ms);
   client->http = std::move(*http);
   client->device_authorization_url = cat({client->origin, kDeviceAuthorizationPath});
@@ -306,17 +301,16 @@ codec::ReadResult<TokenResponse> read_token_response(std::string_view body) {
 }
 
 codec::ReadResult<StandardTokenResponse> read_standard_token_response(std::string_view body) {
-  auto wire = codec::decode_json<StandardWire>(body);
-  if (!wire) return std::unexpected(std::move(wire.error()));
+  TOLM_ASSIGN_OR_RETURN(auto wire, codec::decode_json<StandardWire>(body));
   StandardTokenResponse out;
-  out.access_token = std::move(wire->access_token);
-  out.token_type = std::move(wire->token_type);
+  out.access_token = std::move(wire.access_token);
+  out.token_type = std::move(wire.token_type);
   for (auto& c : out.token_type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  out.expires_in = wire->expires_in;
-  out.refresh_token = std::move(wire->refresh_token);
-  if (wire->scope) {
+  out.expires_in = wire.expires_in;
+  out.refresh_token = std::move(wire.refresh_token);
+  if (wire.scope) {
     std::vector<std::string> scopes;
-    std::string_view rest = *wire->scope;
+    std::string_view rest = *wire.scope;
     while (true) {
       auto sp = rest.find(' ');
       scopes.emplace_back(rest.substr(0, sp));

@@ -6,6 +6,7 @@
 #include "tolm/client/auth_state.h"
 #include "tolm/codec/record.h"
 #include "tolm/codec/toml.h"
+#include "tolm/codec/try.h"
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client {
@@ -57,11 +58,10 @@ ClientAuthError refresh_refused(std::string detail) {
 }  // namespace
 
 std::expected<std::vector<SavedLogin>, ClientAuthError> read_saved_logins(const StoreFile& store) {
-  auto text = read_store_text(store);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return std::vector<SavedLogin>();
-  auto logins = read_stored_logins(**text);
-  wipe_string(**text);
+  TOLM_ASSIGN_OR_RETURN(auto text, read_store_text(store));
+  if (!text) return std::vector<SavedLogin>();
+  auto logins = read_stored_logins(*text);
+  wipe_string(*text);
   if (!logins) {
     return std::unexpected(ClientAuthError::saved_login_unusable(
         SavedLoginReason::Corrupt, cat({display_path(store.path()), " has saved logins that do not decode"})));
@@ -70,41 +70,36 @@ std::expected<std::vector<SavedLogin>, ClientAuthError> read_saved_logins(const 
 }
 
 std::expected<void, ClientAuthError> write_saved_logins(const StoreFile& store, const std::vector<SavedLogin>& logins) {
-  auto doc = read_store_document(store);
-  if (!doc) return std::unexpected(doc.error());
+  TOLM_ASSIGN_OR_RETURN(auto doc, read_store_document(store));
   auto tables = saved_login_tables(logins);
-  auto edited = doc->set_tables("logins", tables);
+  auto edited = doc.set_tables("logins", tables);
   wipe_tables(tables);
   if (!edited) {
     return std::unexpected(
         ClientAuthError::saved_login_unusable(SavedLoginReason::Corrupt, "the saved logins do not encode"));
   }
-  return replace_store_file(store, *doc);
+  return replace_store_file(store, doc);
 }
 
 std::expected<void, ClientAuthError> save_login(const StoreFile& store, SavedLogin login) {
-  auto lock = lock_store_dir(store.dir);
-  if (!lock) return std::unexpected(lock.error());
-  auto logins = read_saved_logins(store);
-  if (!logins) return std::unexpected(logins.error());
-  std::erase_if(*logins, [&](const SavedLogin& l) { return same_pair(l, login.origin, login.tenant_key); });
-  logins->push_back(std::move(login));
-  return write_saved_logins(store, *logins);
+  TOLM_ASSIGN_OR_RETURN(auto lock, lock_store_dir(store.dir));
+  TOLM_ASSIGN_OR_RETURN(auto logins, read_saved_logins(store));
+  std::erase_if(logins, [&](const SavedLogin& l) { return same_pair(l, login.origin, login.tenant_key); });
+  logins.push_back(std::move(login));
+  return write_saved_logins(store, logins);
 }
 
 std::expected<std::optional<SavedLogin>, ClientAuthError> remove_saved_login(const StoreFile& store,
                                                                             std::string_view origin,
                                                                             std::string_view tenant_key) {
-  auto lock = lock_store_dir(store.dir);
-  if (!lock) return std::unexpected(lock.error());
-  auto logins = read_saved_logins(store);
-  if (!logins) return std::unexpected(logins.error());
-  auto it = std::find_if(logins->begin(), logins->end(),
+  TOLM_ASSIGN_OR_RETURN(auto lock, lock_store_dir(store.dir));
+  TOLM_ASSIGN_OR_RETURN(auto logins, read_saved_logins(store));
+  auto it = std::find_if(logins.begin(), logins.end(),
                          [&](const SavedLogin& l) { return same_pair(l, origin, tenant_key); });
-  if (it == logins->end()) return std::optional<SavedLogin>();
+  if (it == logins.end()) return std::optional<SavedLogin>();
   SavedLogin removed = std::move(*it);
-  logins->erase(it);
-  if (auto w = write_saved_logins(store, *logins); !w) return std::unexpected(w.error());
+  logins.erase(it);
+  TOLM_TRY(write_saved_logins(store, logins));
   return std::optional<SavedLogin>(std::move(removed));
 }
 
@@ -180,13 +175,11 @@ std::string SavedLoginRenewer::renewer_id() const { return cat({"saved-login:", 
 std::expected<RenewedToken, ClientAuthError> SavedLoginRenewer::renew() {
   // The lock makes read, refresh and rewrite one step for every process sharing the
   // directory; it is held until this function returns.
-  auto lock = lock_store_dir(store_.dir);
-  if (!lock) return std::unexpected(lock.error());
-  auto logins = read_saved_logins(store_);
-  if (!logins) return std::unexpected(logins.error());
-  auto it = std::find_if(logins->begin(), logins->end(),
+  TOLM_ASSIGN_OR_RETURN(auto lock, lock_store_dir(store_.dir));
+  TOLM_ASSIGN_OR_RETURN(auto logins, read_saved_logins(store_));
+  auto it = std::find_if(logins.begin(), logins.end(),
                          [&](const SavedLogin& l) { return same_pair(l, origin_, tenant_key_); });
-  if (it == logins->end()) {
+  if (it == logins.end()) {
     return std::unexpected(ClientAuthError::saved_login_unusable(
         SavedLoginReason::LoggedOut, "the saved login was removed; run `tolm auth login`"));
   }
@@ -210,7 +203,7 @@ std::expected<RenewedToken, ClientAuthError> SavedLoginRenewer::renew() {
   it->refresh_token = std::move(*refreshed->refresh_token);
   it->access_token = Secret(refreshed->access_token);
   it->access_expires_at = expiry_from_expires_in(refreshed->expires_in, clock_());
-  if (auto w = write_saved_logins(store_, *logins); !w) return std::unexpected(w.error());
+  TOLM_TRY(write_saved_logins(store_, logins));
   return RenewedToken{std::move(refreshed->access_token), it->access_expires_at};
 }
 

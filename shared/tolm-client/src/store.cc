@@ -13,6 +13,7 @@
 
 #include "tolm/client/secret.h"
 #include "tolm/client/text.h"
+#include "tolm/codec/try.h"
 
 extern char** environ;
 
@@ -196,7 +197,7 @@ std::expected<bool, ClientAuthError> check_store_dir(const std::string& dir, boo
     return std::unexpected(store_io_error(os_error_text(err)));
   }
   if (!S_ISDIR(st.st_mode)) return std::unexpected(unsafe(dir, "is not a directory"));
-  if (auto r = check_store_entry(dir, st.st_mode, st.st_uid, 0022); !r) return std::unexpected(r.error());
+  TOLM_TRY(check_store_entry(dir, st.st_mode, st.st_uid, 0022));
   return true;
 }
 
@@ -282,10 +283,9 @@ std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const
 }
 
 std::expected<TomlDocument, ClientAuthError> read_store_document(const StoreFile& file) {
-  auto text = read_store_text(file);
-  if (!text) return std::unexpected(text.error());
-  if (!*text) return TomlDocument();
-  auto doc = TomlDocument::parse(std::move(**text));
+  TOLM_ASSIGN_OR_RETURN(auto text, read_store_text(file));
+  if (!text) return TomlDocument();
+  auto doc = TomlDocument::parse(std::move(*text));
   if (!doc) {
     return std::unexpected(ClientAuthError::saved_login_unusable(
         SavedLoginReason::Corrupt, cat({display_path(file.path()), " is not valid TOML"})));
@@ -307,7 +307,7 @@ StoreLock::~StoreLock() {
 }
 
 std::expected<StoreLock, ClientAuthError> lock_store_dir(const std::string& dir) {
-  if (auto r = check_store_dir(dir, true); !r) return std::unexpected(r.error());
+  TOLM_TRY(check_store_dir(dir, true));
   Fd fd(open(dir.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY));
   if (fd.get() < 0) return std::unexpected(store_io_error(os_error_text(errno)));
   while (flock(fd.get(), LOCK_EX) != 0) {

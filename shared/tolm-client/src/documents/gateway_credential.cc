@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tolm/codec/try.h"
 #include "tolm/spec/text_rules.h"
 
 namespace tolm::client {
@@ -39,28 +40,23 @@ std::optional<std::size_t> source_index(std::string_view name) {
 ReadResult<ProviderCredentialWriteSource> read_source_content(Source& src, std::size_t index) {
   switch (index) {
     case 0: {
-      auto v = Codec<client::EnvironmentSource>::read(src);
-      if (!v) return std::unexpected(std::move(v.error()));
-      return ProviderCredentialWriteSource(std::move(*v));
+      TOLM_ASSIGN_OR_RETURN(auto v, Codec<client::EnvironmentSource>::read(src));
+      return ProviderCredentialWriteSource(std::move(v));
     }
     case 1: {
-      auto v = Codec<client::ExternalSecretSource>::read(src);
-      if (!v) return std::unexpected(std::move(v.error()));
-      return ProviderCredentialWriteSource(std::move(*v));
+      TOLM_ASSIGN_OR_RETURN(auto v, Codec<client::ExternalSecretSource>::read(src));
+      return ProviderCredentialWriteSource(std::move(v));
     }
     default: {
       // A bare string here may well be the secret itself: refuse it without quoting it.
-      auto tok = src.peek();
-      if (!tok) return std::unexpected(std::move(tok.error()));
-      if (*tok == Token::String) {
-        auto s = src.read_string();
-        if (!s) return std::unexpected(std::move(s.error()));
-        client::wipe_string(*s);
+      TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+      if (tok == Token::String) {
+        TOLM_ASSIGN_OR_RETURN(auto s, src.read_string());
+        client::wipe_string(s);
         return std::unexpected(src.fix(invalid_type("string", "struct ManagedSecretSource")));
       }
-      auto v = Codec<client::ManagedSecretSource>::read(src);
-      if (!v) return std::unexpected(std::move(v.error()));
-      return ProviderCredentialWriteSource(std::move(*v));
+      TOLM_ASSIGN_OR_RETURN(auto v, Codec<client::ManagedSecretSource>::read(src));
+      return ProviderCredentialWriteSource(std::move(v));
     }
   }
 }
@@ -70,34 +66,30 @@ ReadResult<ProviderCredentialWriteSource> read_source_content(Source& src, std::
 // Externally tagged, every form with fields: {"name": {fields}} with exactly one key.
 ReadResult<ProviderCredentialWriteSource> Codec<ProviderCredentialWriteSource>::read(Source& src) {
   const std::span<const std::string_view> names(kSourceNames);
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok == Token::String) {
-    auto name = src.read_string();
-    if (!name) return std::unexpected(std::move(name.error()));
-    if (!source_index(*name)) {
-      std::string shown = std::move(*name);
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok == Token::String) {
+    TOLM_ASSIGN_OR_RETURN(auto name, src.read_string());
+    if (!source_index(name)) {
+      std::string shown = std::move(name);
       return std::unexpected(src.fix(unknown_variant(shown, names)));
     }
     return std::unexpected(src.fix(invalid_type("unit variant", "struct variant")));
   }
-  if (*tok != Token::Object) return std::unexpected(src.invalid_type(kSourceExpected));
-  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  if (tok != Token::Object) return std::unexpected(src.invalid_type(kSourceExpected));
+  TOLM_TRY(src.begin_object());
   auto fail = [&](ReadError e) {
     src.abandon_object();
     return std::unexpected(src.fix(std::move(e)));
   };
-  auto key = src.next_key();
-  if (!key) return std::unexpected(std::move(key.error()));
-  if (!*key) return fail(invalid_value("map", "map with a single key"));
-  auto index = source_index(**key);
-  if (!index) return fail(unknown_variant(**key, names));
+  TOLM_ASSIGN_OR_RETURN(auto key, src.next_key());
+  if (!key) return fail(invalid_value("map", "map with a single key"));
+  auto index = source_index(*key);
+  if (!index) return fail(unknown_variant(*key, names));
   auto out = read_source_content(src, *index);
   if (!out) return fail(std::move(out.error()));
-  auto more = src.next_key();
-  if (!more) return std::unexpected(std::move(more.error()));
-  if (*more) return fail(invalid_value("map", "map with a single key"));
-  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto more, src.next_key());
+  if (more) return fail(invalid_value("map", "map with a single key"));
+  TOLM_TRY(src.end_object());
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "tolm/client/documents/gateway_governance.h"
 
 #include "documents/strict_record.h"
+#include "tolm/codec/try.h"
 #include "tolm/spec/decimal.h"
 
 namespace tolm::client {
@@ -16,9 +17,8 @@ std::expected<void, std::string> check_currency_code(const std::string& text) {
 }
 
 codec::ReadResult<std::string> DecimalText::read(codec::Source& src) {
-  auto text = codec::read<std::string>(src);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto canonical = spec::normalize_non_negative_decimal(*text);
+  TOLM_ASSIGN_OR_RETURN(auto text, codec::read<std::string>(src));
+  auto canonical = spec::normalize_non_negative_decimal(text);
   if (!canonical) {
     return std::unexpected(
         src.fix(codec::custom_error(gateway_field_error(canonical.error().field, canonical.error().reason))));

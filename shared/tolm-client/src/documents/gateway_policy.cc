@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tolm/client/text.h"
+#include "tolm/codec/try.h"
 #include "tolm/spec/identifier.h"
 
 namespace tolm::client {
@@ -74,28 +75,24 @@ std::string gateway_field_error(std::string_view field, std::string_view message
 }
 
 codec::ReadResult<std::uint64_t> PositiveCount::read(codec::Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != codec::Token::Number) return std::unexpected(src.invalid_type(kNonzeroU64));
-  auto v = src.read_number();
-  if (!v) return std::unexpected(std::move(v.error()));
-  if (v->is_float()) {
-    return std::unexpected(src.fix(codec::invalid_type(codec::describe_found(*v), kNonzeroU64)));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != codec::Token::Number) return std::unexpected(src.invalid_type(kNonzeroU64));
+  TOLM_ASSIGN_OR_RETURN(auto v, src.read_number());
+  if (v.is_float()) {
+    return std::unexpected(src.fix(codec::invalid_type(codec::describe_found(v), kNonzeroU64)));
   }
-  if (!v->is_uint() || v->as_uint() == 0) return std::unexpected(src.invalid_value(*v, kNonzeroU64));
-  return v->as_uint();
+  if (!v.is_uint() || v.as_uint() == 0) return std::unexpected(src.invalid_value(v, kNonzeroU64));
+  return v.as_uint();
 }
 
 codec::ReadResult<std::optional<std::uint64_t>> OptionalPositiveCount::read(codec::Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok == codec::Token::Null) {
-    if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok == codec::Token::Null) {
+    TOLM_TRY(src.read_null());
     return std::optional<std::uint64_t>();
   }
-  auto v = PositiveCount::read(src);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return std::optional<std::uint64_t>(*v);
+  TOLM_ASSIGN_OR_RETURN(auto v, PositiveCount::read(src));
+  return std::optional<std::uint64_t>(v);
 }
 
 void OptionalPositiveCount::write(codec::Sink& sink, const std::optional<std::uint64_t>& v) {
@@ -141,22 +138,19 @@ codec::Value fallback_policy_to_value(const GatewayFallbackPolicy& policy) {
 namespace tolm::codec {
 
 ReadResult<client::GatewayPayloadFields> Codec<client::GatewayPayloadFields>::read(Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != Token::Array) return std::unexpected(src.invalid_type("a sequence"));
-  if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != Token::Array) return std::unexpected(src.invalid_type("a sequence"));
+  TOLM_TRY(src.begin_array());
   client::GatewayPayloadFields out;
   std::size_t count = 0;
   while (true) {
-    auto more = src.next_element();
-    if (!more) return std::unexpected(std::move(more.error()));
-    if (!*more) break;
-    auto item = Codec<client::GatewayPayloadField>::read(src);
-    if (!item) return std::unexpected(std::move(item.error()));
-    out.insert(*item);
+    TOLM_ASSIGN_OR_RETURN(auto more, src.next_element());
+    if (!more) break;
+    TOLM_ASSIGN_OR_RETURN(auto item, Codec<client::GatewayPayloadField>::read(src));
+    out.insert(item);
     ++count;
   }
-  if (auto r = src.end_array(count); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.end_array(count));
   return out;
 }
 

@@ -5,6 +5,7 @@
 #include "tolm/client/documents/yaml_document.h"
 #include "tolm/client/file_bytes.h"
 #include "tolm/client/utf8.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client {
 namespace {
@@ -106,36 +107,33 @@ std::expected<fs::path, TolmError> join_inside_bundle(const fs::path& root, std:
 }
 
 std::expected<fs::path, TolmError> resolve_bundle_file(const fs::path& root, std::string_view relative) {
-  auto canonical_root = resolve_bundle_directory(root);
-  if (!canonical_root) return std::unexpected(std::move(canonical_root.error()));
-  auto joined = join_inside_bundle(*canonical_root, relative);
-  if (!joined) return std::unexpected(std::move(joined.error()));
+  TOLM_ASSIGN_OR_RETURN(auto canonical_root, resolve_bundle_directory(root));
+  TOLM_ASSIGN_OR_RETURN(auto joined, join_inside_bundle(canonical_root, relative));
   std::error_code ec;
-  fs::file_status status = fs::symlink_status(*joined, ec);
+  fs::file_status status = fs::symlink_status(joined, ec);
   if (ec) {
     return std::unexpected(
-        invalid_bundle("hydrated bundle file cannot be read", path_source_details(*joined, ec.message())));
+        invalid_bundle("hydrated bundle file cannot be read", path_source_details(joined, ec.message())));
   }
   if (status.type() != fs::file_type::regular) {
-    return std::unexpected(invalid_bundle("hydrated bundle projection is not a regular file", path_details(*joined)));
+    return std::unexpected(invalid_bundle("hydrated bundle projection is not a regular file", path_details(joined)));
   }
-  fs::path canonical = fs::canonical(*joined, ec);
+  fs::path canonical = fs::canonical(joined, ec);
   if (ec) {
     return std::unexpected(
-        invalid_bundle("hydrated bundle file cannot be canonicalized", path_source_details(*joined, ec.message())));
+        invalid_bundle("hydrated bundle file cannot be canonicalized", path_source_details(joined, ec.message())));
   }
-  if (!lies_below(canonical, *canonical_root)) {
+  if (!lies_below(canonical, canonical_root)) {
     return std::unexpected(
-        invalid_bundle("hydrated bundle path escapes its root", escape_details(joined->native(), *canonical_root)));
+        invalid_bundle("hydrated bundle path escapes its root", escape_details(joined.native(), canonical_root)));
   }
   return canonical;
 }
 
 std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::path& bundle_path) {
-  auto root = resolve_bundle_directory(bundle_path);
-  if (!root) return std::unexpected(std::move(root.error()));
+  TOLM_ASSIGN_OR_RETURN(auto root, resolve_bundle_directory(bundle_path));
 
-  const fs::path manifest_path = *root / std::string(kHydratedBundleManifestFile);
+  const fs::path manifest_path = root / std::string(kHydratedBundleManifestFile);
   std::error_code ec;
   fs::file_status status = fs::symlink_status(manifest_path, ec);
   if (ec) {
@@ -152,18 +150,17 @@ std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::
     return std::unexpected(unhydrated("hydrated bundle metadata.yaml is not a regular file", manifest_path));
   }
 
-  auto canonical_manifest = resolve_bundle_file(*root, kHydratedBundleManifestFile);
-  if (!canonical_manifest) return std::unexpected(std::move(canonical_manifest.error()));
+  TOLM_ASSIGN_OR_RETURN(auto canonical_manifest, resolve_bundle_file(root, kHydratedBundleManifestFile));
 
-  auto bytes = read_whole_file(*canonical_manifest);
+  auto bytes = read_whole_file(canonical_manifest);
   if (!bytes) {
     return std::unexpected(invalid_bundle("hydrated bundle file cannot be read",
-                                          path_source_details(*canonical_manifest, bytes.error().message())));
+                                          path_source_details(canonical_manifest, bytes.error().message())));
   }
   auto manifest = read_hydrated_bundle_manifest(*bytes);
   if (!manifest) {
     return std::unexpected(invalid_bundle("hydrated bundle YAML is invalid",
-                                          path_source_details(*canonical_manifest, manifest.error().to_string())));
+                                          path_source_details(canonical_manifest, manifest.error().to_string())));
   }
 
   if (manifest->api_version != kHydratedBundleApiVersion) {
@@ -198,7 +195,7 @@ std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::
     return std::unexpected(
         invalid_bundle("hydrated bundle root must have an exact space and UID", root_details(manifest->root)));
   }
-  return OpenedHydratedBundle{std::move(*root), std::move(*manifest)};
+  return OpenedHydratedBundle{std::move(root), std::move(*manifest)};
 }
 
 }  // namespace tolm::client

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "tolm/codec/record.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client::documents_detail {
 
@@ -15,13 +16,12 @@ namespace tolm::client::documents_detail {
 template <class T>
 codec::ReadResult<T> read_record_strict_array(codec::Source& src) {
   using namespace codec;
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok == Token::Object) return read_record_object<T>(src);
-  if (*tok != Token::Array) return std::unexpected(src.invalid_type("struct " + std::string(Record<T>::name)));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok == Token::Object) return read_record_object<T>(src);
+  if (tok != Token::Array) return std::unexpected(src.invalid_type("struct " + std::string(Record<T>::name)));
   constexpr std::size_t n = detail::field_count<T>();
   T out{};
-  if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.begin_array());
   std::optional<ReadError> err;
   std::size_t index = 0;
   std::apply(
@@ -49,7 +49,7 @@ codec::ReadResult<T> read_record_strict_array(codec::Source& src) {
       },
       Record<T>::fields);
   if (err) return std::unexpected(std::move(*err));
-  if (auto r = src.end_array(n); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.end_array(n));
   return out;
 }
 

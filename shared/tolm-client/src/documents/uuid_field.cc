@@ -1,6 +1,7 @@
 #include "tolm/client/documents/uuid_field.h"
 
 #include "tolm/client/text.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client {
 namespace {
@@ -56,15 +57,13 @@ std::optional<std::string> uuid_parse_failure(std::string_view text) {
 }
 
 codec::ReadResult<spec::Uuid> FormattedUuid::read(codec::Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != codec::Token::String) return std::unexpected(src.invalid_type("a formatted UUID string"));
-  auto text = src.read_string();
-  if (!text) return std::unexpected(std::move(text.error()));
-  if (auto failure = uuid_parse_failure(*text)) {
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != codec::Token::String) return std::unexpected(src.invalid_type("a formatted UUID string"));
+  TOLM_ASSIGN_OR_RETURN(auto text, src.read_string());
+  if (auto failure = uuid_parse_failure(text)) {
     return std::unexpected(src.fix(codec::custom_error("UUID parsing failed: " + *failure)));
   }
-  auto uuid = spec::parse_uuid_text(*text);
+  auto uuid = spec::parse_uuid_text(text);
   if (!uuid) return std::unexpected(src.fix(codec::custom_error("UUID parsing failed: invalid UUID")));
   return *uuid;
 }

@@ -7,6 +7,7 @@
 #include "tolm/client/errors/error_mapping.h"
 #include "tolm/client/transport/request.h"
 #include "tolm/codec/source.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client::transport {
 namespace {
@@ -50,14 +51,13 @@ boost::asio::awaitable<std::expected<HttpResponse, TolmError>> send_api_request(
   bool reminted = false;
 
   for (;;) {
-    auto token = co_await ctx.auth->current_access_token();
-    if (!token) co_return std::unexpected(std::move(token.error()));
+    TOLM_CO_ASSIGN_OR_RETURN(auto token, co_await ctx.auth->current_access_token());
 
     HttpRequest request;
     request.method = std::string(method);
     request.url = std::string(url);
-    request.headers = authorized_headers(token->view(), request_id);
-    token->clear();
+    request.headers = authorized_headers(token.view(), request_id);
+    token.clear();
     request.sensitive_headers = {std::string(kAccessTokenHeader)};
     request.timeout = ctx.request_timeout;
     if (idempotency_key) {

@@ -13,6 +13,7 @@
 #include <limits>
 #include <sstream>
 
+#include "tolm/codec/try.h"
 #include "tolm/runtime/runtime.h"
 #include "tolm/spec/url.h"
 
@@ -144,12 +145,11 @@ std::chrono::milliseconds grpc_retry_delay(std::uint32_t index) {
 boost::asio::awaitable<std::expected<GrpcChannel, ClientAuthError>> connect_grpc_channel(
     const GrpcSettings& settings, std::shared_ptr<AccessTokenSource> auth,
     std::shared_ptr<RetryTimer> timer) {
-  auto endpoint = endpoint_from_settings(settings);
-  if (!endpoint) co_return std::unexpected(std::move(endpoint.error()));
+  TOLM_CO_ASSIGN_OR_RETURN(auto endpoint, endpoint_from_settings(settings));
   if (!timer) timer = std::make_shared<SteadyRetryTimer>();
   const std::uint32_t attempts = grpc_connect_attempts(settings.connect_retries);
   for (std::uint32_t i = 0; i < attempts; ++i) {
-    auto job = [ep = *endpoint, settings]() { return connect_once(ep, settings); };
+    auto job = [ep = endpoint, settings]() { return connect_once(ep, settings); };
     auto channel = co_await runtime::spawn_blocking(std::move(job));
     if (!channel) co_return std::unexpected(ClientAuthError::transport_down("grpc", channel.error().text()));
     if (*channel) {

@@ -1,6 +1,7 @@
 #include "tolm/client/transport/json_request.h"
 
 #include "tolm/client/transport/request.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client::transport {
 namespace {
@@ -23,12 +24,11 @@ TolmError response_deserialization_error(const codec::ReadError& error) {
 boost::asio::awaitable<std::expected<std::string, TolmError>> send_json_request_bytes(
     const TransportContext& ctx, std::string_view method, std::string_view path,
     std::optional<std::string> body, JsonRequestOptions options) {
-  auto url = check_request_origin(ctx.origin, path);
-  if (!url) co_return std::unexpected(std::move(url.error()));
+  TOLM_CO_ASSIGN_OR_RETURN(auto url, check_request_origin(ctx.origin, path));
   std::string request_id = request_id_or_new(options.request_id);
   std::optional<std::string_view> key;
   if (options.idempotency_key) key = *options.idempotency_key;
-  auto response = co_await send_api_request(ctx, method, *url, request_id, body, key,
+  auto response = co_await send_api_request(ctx, method, url, request_id, body, key,
                                             options.extra_headers);
   if (!response) co_return std::unexpected(std::move(response.error()));
   auto bytes = std::move(*response).read_body();

@@ -20,6 +20,7 @@
 #include <string_view>
 
 #include "tolm/codec/record.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client {
 
@@ -91,9 +92,8 @@ class SecretBuffer {
 template <>
 struct tolm::codec::Codec<tolm::client::Secret> {
   static ReadResult<tolm::client::Secret> read(Source& src) {
-    auto text = Codec<std::string>::read(src);
-    if (!text) return std::unexpected(std::move(text.error()));
-    return tolm::client::Secret::take(*text);
+    TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+    return tolm::client::Secret::take(text);
   }
   static void write(Sink& sink, const tolm::client::Secret& s) { sink.string(s.view()); }
 };

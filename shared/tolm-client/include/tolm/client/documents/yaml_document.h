@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "tolm/codec/record.h"
+#include "tolm/codec/try.h"
 #include "tolm/codec/yaml.h"
 #include "tolm/codec/yaml_codec.h"
 
@@ -23,7 +24,7 @@ codec::ReadResult<T> decode_single_yaml_document(std::string_view text) {
   if (!doc) return std::unexpected(doc.error().to_read_error());
   if (auto ok = codec::yaml::check_document(*doc); !ok) return std::unexpected(ok.error().to_read_error());
   codec::PositionedValue tree;
-  if (auto r = codec::yaml_to_positioned_value(*doc, tree); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(codec::yaml_to_positioned_value(*doc, tree));
   codec::ValueSource src(tree.value, /*held=*/false, &tree.positions);
   return codec::Codec<T>::read(src);
 }

@@ -27,6 +27,7 @@
 #include "tolm/client/transport/request.h"
 #include "tolm/codec/record.h"
 #include "tolm/codec/source.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::client::transport {
 
@@ -86,9 +87,8 @@ template <class Answer>
 boost::asio::awaitable<std::expected<Answer, TolmError>> request_json(
     const TransportContext& ctx, std::string_view method, std::string_view path,
     JsonRequestOptions options = {}) {
-  auto bytes = co_await send_json_request_bytes(ctx, method, path, std::nullopt, std::move(options));
-  if (!bytes) co_return std::unexpected(std::move(bytes.error()));
-  co_return decode_answer<Answer>(*bytes);
+  TOLM_CO_ASSIGN_OR_RETURN(auto bytes, co_await send_json_request_bytes(ctx, method, path, std::nullopt, std::move(options)));
+  co_return decode_answer<Answer>(bytes);
 }
 
 // A typed request with a JSON body (written once; every attempt sends the same bytes).
