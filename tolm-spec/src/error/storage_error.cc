@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "error/nested_payload.h"
+#include "tolm/codec/try.h"
 #include "tolm/error/error_codec.h"
 
 namespace tolm::error {
@@ -267,9 +268,8 @@ struct Record<error::storage::BackendUnavailable> {
 template <>
 struct Codec<error::storage::SizeInvalid> {
   static ReadResult<error::storage::SizeInvalid> read(Source& src) {
-    auto v = Codec<std::uint64_t>::read(src);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return error::storage::SizeInvalid{std::move(*v)};
+    TOLM_ASSIGN_OR_RETURN(auto v, Codec<std::uint64_t>::read(src));
+    return error::storage::SizeInvalid{std::move(v)};
   }
   static void write(Sink& sink, const error::storage::SizeInvalid& v) { sink.uint64(v.size); }
 };
@@ -286,10 +286,9 @@ struct Union<error::TolmStorageError::Payload> {
 };
 
 ReadResult<error::TolmStorageError> Codec<error::TolmStorageError>::read(Source& src) {
-  auto payload = Codec<error::TolmStorageError::Payload>::read(src);
-  if (!payload) return std::unexpected(std::move(payload.error()));
+  TOLM_ASSIGN_OR_RETURN(auto payload, Codec<error::TolmStorageError::Payload>::read(src));
   return std::visit([](auto&& p) { return error::TolmStorageError(std::move(p)); },
-                    std::move(*payload));
+                    std::move(payload));
 }
 
 void Codec<error::TolmStorageError>::write(Sink& sink, const error::TolmStorageError& e) {

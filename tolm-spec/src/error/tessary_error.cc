@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "error/nested_payload.h"
+#include "tolm/codec/try.h"
 #include "tolm/error/error_codec.h"
 
 namespace tolm::error {
@@ -689,9 +690,8 @@ struct Record<error::tessary::CompactionTypeMismatch> {
 template <>
 struct Codec<error::tessary::RedactionFailed> {
   static ReadResult<error::tessary::RedactionFailed> read(Source& src) {
-    auto v = Codec<std::string>::read(src);
-    if (!v) return std::unexpected(std::move(v.error()));
-    return error::tessary::RedactionFailed{std::move(*v)};
+    TOLM_ASSIGN_OR_RETURN(auto v, Codec<std::string>::read(src));
+    return error::tessary::RedactionFailed{std::move(v)};
   }
   static void write(Sink& sink, const error::tessary::RedactionFailed& v) { sink.string(v.text); }
 };
@@ -708,10 +708,9 @@ struct Union<error::TessaryError::Payload> {
 };
 
 ReadResult<error::TessaryError> Codec<error::TessaryError>::read(Source& src) {
-  auto payload = Codec<error::TessaryError::Payload>::read(src);
-  if (!payload) return std::unexpected(std::move(payload.error()));
+  TOLM_ASSIGN_OR_RETURN(auto payload, Codec<error::TessaryError::Payload>::read(src));
   return std::visit([](auto&& p) { return error::TessaryError(std::move(p)); },
-                    std::move(*payload));
+                    std::move(payload));
 }
 
 void Codec<error::TessaryError>::write(Sink& sink, const error::TessaryError& e) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "tolm/codec/sink.h"
+#include "tolm/codec/try.h"
 #include "tolm/error/error_codec.h"
 #include "tolm/error/problem.h"
 
@@ -179,23 +180,20 @@ ReadResult<error::TolmError> Codec<error::TolmError>::read(Source& src) {
   using error::ErrorCatalogue;
   using error::ErrorKind;
   using error::TolmError;
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != Token::Object) {
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != Token::Object) {
     return std::unexpected(src.invalid_type("internally tagged enum TolmError"));
   }
-  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.begin_object());
   std::vector<Member> entries;
   while (true) {
-    auto key = src.next_key();
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (!*key) break;
-    std::string k(**key);
-    auto value = src.hold();
-    if (!value) return std::unexpected(std::move(value.error()));
-    entries.push_back(Member{std::move(k), std::move(*value)});
+    TOLM_ASSIGN_OR_RETURN(auto key, src.next_key());
+    if (!key) break;
+    std::string k(*key);
+    TOLM_ASSIGN_OR_RETURN(auto value, src.hold());
+    entries.push_back(Member{std::move(k), std::move(value)});
   }
-  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.end_object());
 
   Value* tag = nullptr;
   for (Member& m : entries) {
