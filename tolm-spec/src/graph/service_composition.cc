@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "tolm/codec/try.h"
 #include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
@@ -79,9 +80,8 @@ std::expected<void, GraphError> check_service_composition(
 
   for (std::size_t i = 0; i < submissions.size(); ++i) {
     if (!decoded[i].service) continue;
-    auto service_ref = reference_of(submissions[i]);
-    if (!service_ref) return std::unexpected(std::move(service_ref.error()));
-    if (auto ok = check_components(*service_ref, *decoded[i].service); !ok) return ok;
+    TOLM_ASSIGN_OR_RETURN(auto service_ref, reference_of(submissions[i]));
+    if (auto ok = check_components(service_ref, *decoded[i].service); !ok) return ok;
   }
 
   if (root.kind != spec::CardKind::Service) return {};
@@ -94,10 +94,9 @@ std::expected<void, GraphError> check_service_composition(
   }
   for (const auto& submission : submissions) {
     if (submission.kind != spec::CardKind::Verifier) continue;
-    auto peer = reference_of(submission);
-    if (!peer) return std::unexpected(std::move(peer.error()));
-    if (!bound.contains(spec::identity_of(*peer))) {
-      return std::unexpected(GraphError(UnboundVerifierPeer{root, *peer}));
+    TOLM_ASSIGN_OR_RETURN(auto peer, reference_of(submission));
+    if (!bound.contains(spec::identity_of(peer))) {
+      return std::unexpected(GraphError(UnboundVerifierPeer{root, peer}));
     }
   }
   return {};

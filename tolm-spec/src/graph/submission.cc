@@ -4,6 +4,7 @@
 #include <set>
 #include <utility>
 
+#include "tolm/codec/try.h"
 #include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
@@ -39,9 +40,8 @@ std::expected<std::vector<GraphSubmission>, GraphError> prepare_graph_submission
   std::vector<GraphSubmission> prepared;
   prepared.reserve(submissions.size());
   for (const GraphSubmission& submission : submissions) {
-    auto one = prepare_graph_submission(submission, kPlaceholderVersion);
-    if (!one) return std::unexpected(std::move(one.error()));
-    prepared.push_back(std::move(*one));
+    TOLM_ASSIGN_OR_RETURN(auto one, prepare_graph_submission(submission, kPlaceholderVersion));
+    prepared.push_back(std::move(one));
   }
   return prepared;
 }

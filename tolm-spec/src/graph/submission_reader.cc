@@ -1,5 +1,6 @@
 // The submission graph over the card spec reader.
 #include "tolm/cardspec/card_spec.h"
+#include "tolm/codec/try.h"
 #include "tolm/graph/submission.h"
 #include "tolm/graph/walk.h"
 
@@ -7,9 +8,8 @@ namespace tolm::graph {
 
 std::expected<std::vector<spec::CardRef>, SpecDecodeError> sibling_refs_of_spec(
     spec::CardKind kind, const codec::Value& spec) {
-  auto body = cardspec::read_card_spec_for_kind(kind, spec);
-  if (!body) return std::unexpected(std::move(body.error()));
-  return collect_spec_sibling_refs(*body);
+  TOLM_ASSIGN_OR_RETURN(auto body, cardspec::read_card_spec_for_kind(kind, spec));
+  return collect_spec_sibling_refs(body);
 }
 
 std::expected<SubmissionGraph, GraphError> build_submission_graph(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "tolm/codec/try.h"
 #include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
@@ -50,10 +51,9 @@ std::expected<spec::CardRef, GraphError> find_graph_root(const SubmissionGraph& 
 }
 
 std::expected<SubmissionGraph, GraphError> place_root_last(SubmissionGraph graph) {
-  auto root = find_graph_root(graph);
-  if (!root) return std::unexpected(std::move(root.error()));
+  TOLM_ASSIGN_OR_RETURN(auto root, find_graph_root(graph));
   auto it = std::find_if(graph.ordered.begin(), graph.ordered.end(),
-                         [&](const spec::CardRef& card) { return spec::same_identity(card, *root); });
+                         [&](const spec::CardRef& card) { return spec::same_identity(card, root); });
   if (it == graph.ordered.end()) return std::unexpected(GraphError(EmptySubmissionSet{}));
   std::rotate(it, it + 1, graph.ordered.end());
   return graph;
