@@ -1,5 +1,7 @@
 #include "tolm/prompt/authored.h"
 
+#include "tolm/codec/try.h"
+
 #include <cmath>
 
 namespace tolm::prompt {
@@ -21,17 +23,15 @@ void null_non_finite(codec::Value& v) {
 }  // namespace
 
 codec::ReadResult<std::optional<codec::Object>> OptionalJsonObjectCodec::read(codec::Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok == codec::Token::Null) {
-    if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok == codec::Token::Null) {
+    TOLM_TRY(src.read_null());
     return std::optional<codec::Object>();
   }
-  if (*tok != codec::Token::Object) return std::unexpected(src.invalid_type("a map"));
-  auto held = src.hold();
-  if (!held) return std::unexpected(std::move(held.error()));
-  null_non_finite(*held);
-  return std::optional<codec::Object>(std::move(held->as_object()));
+  if (tok != codec::Token::Object) return std::unexpected(src.invalid_type("a map"));
+  TOLM_ASSIGN_OR_RETURN(auto held, src.hold());
+  null_non_finite(held);
+  return std::optional<codec::Object>(std::move(held.as_object()));
 }
 
 void OptionalJsonObjectCodec::write(codec::Sink& sink, const std::optional<codec::Object>& value) {

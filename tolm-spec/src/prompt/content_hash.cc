@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "tolm/codec/try.h"
 #include "tolm/prompt/canonical_json.h"
 #include "tolm/prompt/compile.h"
 
@@ -36,9 +37,8 @@ std::expected<std::string, error::TolmError> sha256_content_hash(std::string_vie
 }
 
 std::expected<std::string, error::TolmError> prompt_content_hash(const Prompt& prompt) {
-  auto compiled = compile_authored_prompt(prompt);
-  if (!compiled) return std::unexpected(std::move(compiled.error()));
-  auto authored = authored_prompt_json(*compiled);
+  TOLM_ASSIGN_OR_RETURN(auto compiled, compile_authored_prompt(prompt));
+  auto authored = authored_prompt_json(compiled);
   if (!authored) {
     return std::unexpected(
         internal(std::string(kSerializeInvariant) + prompt_error_debug(authored.error())));

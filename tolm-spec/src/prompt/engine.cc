@@ -1,5 +1,7 @@
 #include "tolm/prompt/engine.h"
 
+#include "tolm/codec/try.h"
+
 #include <atomic>
 
 namespace tolm::prompt {
@@ -32,9 +34,8 @@ std::expected<AuthoredPrompt, PromptError> authored_prompt_json(const Prompt& pr
 namespace tolm::codec {
 
 ReadResult<prompt::Prompt> Codec<prompt::Prompt>::read(Source& src) {
-  auto authored = Codec<prompt::AuthoredPrompt>::read(src);
-  if (!authored) return std::unexpected(std::move(authored.error()));
-  auto compiled = prompt::validate_prompt(std::move(*authored));
+  TOLM_ASSIGN_OR_RETURN(auto authored, Codec<prompt::AuthoredPrompt>::read(src));
+  auto compiled = prompt::validate_prompt(std::move(authored));
   if (!compiled) {
     return std::unexpected(src.fix(prompt::prompt_error_as_read_error(std::move(compiled.error()))));
   }

@@ -1,5 +1,6 @@
 #include "tolm/prompt/provider_name.h"
 
+#include "tolm/codec/try.h"
 #include "tolm/semver/char_literal.h"
 
 namespace tolm::prompt {
@@ -74,9 +75,8 @@ std::expected<ProviderName, std::string> parse_provider_name(std::string_view te
 namespace tolm::codec {
 
 ReadResult<prompt::ProviderName> Codec<prompt::ProviderName>::read(Source& src) {
-  auto text = Codec<std::string>::read(src);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto name = prompt::parse_provider_name(*text);
+  TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+  auto name = prompt::parse_provider_name(text);
   if (!name) return std::unexpected(src.fix(custom_error(std::move(name.error()))));
   return std::move(*name);
 }
