@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "query/parse/errors.h"
+#include "tolm/codec/try.h"
 #include "tolm/query/parse.h"
 #include "tolm/query/token.h"
 
@@ -94,9 +95,8 @@ class Parser {
   // A parenthesised or-expression one level below `depth`, or a predicate.
   Result<QueryExpr> operand_at(std::uint64_t depth) {
     if (!next_is(Kind::LParen)) {
-      auto predicate = parse_predicate();
-      if (!predicate) return std::unexpected(std::move(predicate.error()));
-      return QueryExpr(std::move(*predicate));
+      TOLM_ASSIGN_OR_RETURN(auto predicate, parse_predicate());
+      return QueryExpr(std::move(predicate));
     }
     take();
     auto inner = or_expr(depth + 1);
@@ -111,11 +111,9 @@ class Parser {
     if (t == nullptr || t->kind != Kind::Ident) return std::unexpected(expected("field", t));
     std::string name = std::get<std::string>(take().payload);
 
-    auto field = parse_field(std::move(name));
-    if (!field) return std::unexpected(std::move(field.error()));
-    auto comparison = parse_comparison();
-    if (!comparison) return std::unexpected(std::move(comparison.error()));
-    return QueryPredicate{std::move(*field), std::move(*comparison)};
+    TOLM_ASSIGN_OR_RETURN(auto field, parse_field(std::move(name)));
+    TOLM_ASSIGN_OR_RETURN(auto comparison, parse_comparison());
+    return QueryPredicate{std::move(field), std::move(comparison)};
   }
 
   Result<QueryField> parse_field(std::string name) {
@@ -137,11 +135,10 @@ class Parser {
     bool first = true;
     while (next_is(Kind::Dot)) {
       take();
-      auto segment = key_segment();
-      if (!segment) return std::unexpected(std::move(segment.error()));
+      TOLM_ASSIGN_OR_RETURN(auto segment, key_segment());
       if (!first) key.push_back('.');
       first = false;
-      key.append(*segment);
+      key.append(segment);
     }
     return QueryField{kind, std::move(key)};
   }
@@ -179,36 +176,33 @@ class Parser {
       case Kind::Lt:
       case Kind::Le: {
         take();
-        auto v = value();
-        if (!v) return std::unexpected(std::move(v.error()));
+        TOLM_ASSIGN_OR_RETURN(auto v, value());
         switch (kind) {
           case Kind::Eq:
-            return C{C::Eq{std::move(*v)}};
+            return C{C::Eq{std::move(v)}};
           case Kind::NotEq:
-            return C{C::Ne{std::move(*v)}};
+            return C{C::Ne{std::move(v)}};
           case Kind::Gt:
-            return C{C::Gt{std::move(*v)}};
+            return C{C::Gt{std::move(v)}};
           case Kind::Ge:
-            return C{C::Ge{std::move(*v)}};
+            return C{C::Ge{std::move(v)}};
           case Kind::Lt:
-            return C{C::Lt{std::move(*v)}};
+            return C{C::Lt{std::move(v)}};
           default:
-            return C{C::Le{std::move(*v)}};
+            return C{C::Le{std::move(v)}};
         }
       }
       case Kind::Match:
       case Kind::NotMatch: {
         take();
-        auto p = pattern();
-        if (!p) return std::unexpected(std::move(p.error()));
-        if (kind == Kind::Match) return C{C::Matches{std::move(*p)}};
-        return C{C::NotMatches{std::move(*p)}};
+        TOLM_ASSIGN_OR_RETURN(auto p, pattern());
+        if (kind == Kind::Match) return C{C::Matches{std::move(p)}};
+        return C{C::NotMatches{std::move(p)}};
       }
       case Kind::In: {
         take();
-        auto values = list();
-        if (!values) return std::unexpected(std::move(values.error()));
-        return C{C::In{std::move(*values)}};
+        TOLM_ASSIGN_OR_RETURN(auto values, list());
+        return C{C::In{std::move(values)}};
       }
       case Kind::Exists:
         take();
@@ -218,9 +212,8 @@ class Parser {
         const QueryToken* after = peek();
         if (after != nullptr && after->kind == Kind::In) {
           take();
-          auto values = list();
-          if (!values) return std::unexpected(std::move(values.error()));
-          return C{C::NotIn{std::move(*values)}};
+          TOLM_ASSIGN_OR_RETURN(auto values, list());
+          return C{C::NotIn{std::move(values)}};
         }
         if (after != nullptr && after->kind == Kind::Exists) {
           take();
@@ -263,9 +256,8 @@ class Parser {
     take();
     std::vector<QueryValue> values;
     while (true) {
-      auto v = value();
-      if (!v) return std::unexpected(std::move(v.error()));
-      values.push_back(std::move(*v));
+      TOLM_ASSIGN_OR_RETURN(auto v, value());
+      values.push_back(std::move(v));
       if (!next_is(Kind::Comma)) break;
       take();
     }
@@ -296,11 +288,10 @@ std::expected<QueryExpr, TolmError> parse_query(std::string_view text) {
   if (text.size() > kMaxQueryLength) {
     return std::unexpected(detail::too_complex("input_length", text.size(), kMaxQueryLength));
   }
-  auto tokens = tokenize_query(text);
-  if (!tokens) return std::unexpected(std::move(tokens.error()));
-  auto expr = Parser(std::move(*tokens), text.size()).run();
+  TOLM_ASSIGN_OR_RETURN(auto tokens, tokenize_query(text));
+  auto expr = Parser(std::move(tokens), text.size()).run();
   if (!expr) return expr;
-  if (auto valid = validate_query(*expr); !valid) return std::unexpected(std::move(valid.error()));
+  TOLM_TRY(validate_query(*expr));
   return expr;
 }
 

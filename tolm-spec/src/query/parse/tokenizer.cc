@@ -5,6 +5,7 @@
 #include "query/decimal_text.h"
 #include "query/parse/errors.h"
 #include "tolm/codec/number_text.h"
+#include "tolm/codec/try.h"
 #include "tolm/query/token.h"
 #include "tolm/query/value.h"
 
@@ -133,9 +134,8 @@ class Tokenizer {
           }
           continue;
         case '"': {
-          auto end = string_literal(pos, tokens);
-          if (!end) return std::unexpected(std::move(end.error()));
-          pos = *end;
+          TOLM_ASSIGN_OR_RETURN(auto end, string_literal(pos, tokens));
+          pos = end;
           continue;
         }
         case '-':
@@ -147,9 +147,8 @@ class Tokenizer {
           break;
       }
       if (c == '-' || is_digit(c)) {
-        auto end = number(pos, tokens);
-        if (!end) return std::unexpected(std::move(end.error()));
-        pos = *end;
+        TOLM_ASSIGN_OR_RETURN(auto end, number(pos, tokens));
+        pos = end;
       } else if (is_letter(c) || c == '_') {
         pos = word(pos, tokens);
       } else {
