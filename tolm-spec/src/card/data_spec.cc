@@ -1,5 +1,7 @@
 #include "tolm/card/data_spec.h"
 
+#include "tolm/codec/try.h"
+
 #include <cmath>
 #include <limits>
 
@@ -111,9 +113,8 @@ std::expected<ColValue, ColValueFault> col_value_from(Value& v, int depth) {
       std::vector<ColValue> items;
       items.reserve(v.as_array().size());
       for (auto& item : v.as_array()) {
-        auto c = col_value_from(item, depth + 1);
-        if (!c) return std::unexpected(c.error());
-        items.push_back(std::move(*c));
+        TOLM_ASSIGN_OR_RETURN(auto c, col_value_from(item, depth + 1));
+        items.push_back(std::move(c));
       }
       return ColValue(std::move(items));
     }
@@ -127,9 +128,8 @@ std::expected<ColValue, ColValueFault> col_value_from(Value& v, int depth) {
 }  // namespace
 
 ReadResult<ColValue> Codec<ColValue>::read(Source& src) {
-  auto held = src.hold();
-  if (!held) return std::unexpected(std::move(held.error()));
-  auto v = col_value_from(*held, 0);
+  TOLM_ASSIGN_OR_RETURN(auto held, src.hold());
+  auto v = col_value_from(held, 0);
   if (v) return std::move(*v);
   if (v.error() == ColValueFault::TooDeep) {
     return std::unexpected(src.fix(ReadError{std::string(syntax::kRecursionLimitExceeded)}));

@@ -1,5 +1,6 @@
 #include "tolm/card/envelope.h"
 
+#include "tolm/codec/try.h"
 #include "tolm/codec/yaml_codec.h"
 #include "tolm/spec/metadata_rules.h"
 
@@ -62,21 +63,19 @@ std::expected<std::string, codec::WriteError> envelope_yaml(const CardHelper& en
 namespace tolm::codec {
 
 ReadResult<card::VersionSelector> Codec<card::VersionSelector>::read(Source& src) {
-  auto text = Codec<std::string>::read(src);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto v = semver::parse_register_path_version(*text);
+  TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+  auto v = semver::parse_register_path_version(text);
   if (!v) {
-    return std::unexpected(src.invalid_value(Value(*text), semver::kRegisterPathExpectation));
+    return std::unexpected(src.invalid_value(Value(text), semver::kRegisterPathExpectation));
   }
   return *v;
 }
 
 ReadResult<spec::Uuid> Codec<spec::Uuid>::read(Source& src) {
-  auto text = Codec<std::string>::read(src);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto v = spec::parse_uuid_text(*text);
+  TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+  auto v = spec::parse_uuid_text(text);
   if (!v) {
-    return std::unexpected(src.invalid_value(Value(*text), "a UUID string"));
+    return std::unexpected(src.invalid_value(Value(text), "a UUID string"));
   }
   return *v;
 }

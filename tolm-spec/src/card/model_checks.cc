@@ -5,6 +5,7 @@
 
 #include "tolm/card/field/dtype.h"
 #include "tolm/card/spec_common.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::card {
 
@@ -114,7 +115,7 @@ std::expected<void, ModelSpecError> check_model_spec(const model::ModelSpec& spe
 std::expected<model::ModelSignature, ModelSpecError> make_model_signature(
     std::vector<FieldSpec> inputs, std::vector<FieldSpec> outputs) {
   model::ModelSignature signature{std::move(inputs), std::move(outputs)};
-  if (auto ok = check_model_signature(signature); !ok) return std::unexpected(std::move(ok.error()));
+  TOLM_TRY(check_model_signature(signature));
   return signature;
 }
 
