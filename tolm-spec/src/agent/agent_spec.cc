@@ -1,5 +1,7 @@
 #include "tolm/agent/agent_spec.h"
 
+#include "tolm/codec/try.h"
+
 namespace tolm::agent {
 
 codec::ReadResult<AgentSpec> read_agent_spec(codec::Value value) {
@@ -7,15 +9,13 @@ codec::ReadResult<AgentSpec> read_agent_spec(codec::Value value) {
 }
 
 codec::ReadResult<std::optional<std::uint64_t>> OptionalUsizeCodec::read(codec::Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok == codec::Token::Null) {
-    if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok == codec::Token::Null) {
+    TOLM_TRY(src.read_null());
     return std::optional<std::uint64_t>();
   }
-  auto v = codec::Usize::read(src);
-  if (!v) return std::unexpected(std::move(v.error()));
-  return std::optional<std::uint64_t>(*v);
+  TOLM_ASSIGN_OR_RETURN(auto v, codec::Usize::read(src));
+  return std::optional<std::uint64_t>(v);
 }
 
 void OptionalUsizeCodec::write(codec::Sink& sink, const std::optional<std::uint64_t>& value) {
