@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "tolm/codec/number_text.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::verify {
 namespace {
@@ -172,9 +173,9 @@ std::expected<void, EvalSpecCheckError> validate_eval_spec(const EvalSpec& spec)
           codec::Value(std::move(details))));
     }
   }
-  if (auto plan = build_task_plan(spec.tasks); !plan) return std::unexpected(std::move(plan.error()));
+  TOLM_TRY(build_task_plan(spec.tasks));
   for (const auto& entry : spec.tasks) {
-    if (auto r = check_task(entry.second); !r) return std::unexpected(std::move(r.error()));
+    TOLM_TRY(check_task(entry.second));
   }
   if (spec.dataset) {
     if (const spec::CardRef* ref = card_of(*spec.dataset); ref && ref->kind != spec::CardKind::Data) {
@@ -191,7 +192,7 @@ std::expected<void, EvalSpecCheckError> validate_eval_spec(const EvalSpec& spec)
     }
   }
   if (spec.sampling) {
-    if (auto r = check_eval_sampling(*spec.sampling); !r) return std::unexpected(std::move(r.error()));
+    TOLM_TRY(check_eval_sampling(*spec.sampling));
   }
   return {};
 }
