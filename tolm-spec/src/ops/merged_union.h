@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "tolm/codec/record.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::ops::detail {
 
@@ -17,9 +18,8 @@ codec::ReadResult<void> read_own_field(codec::Source& src, std::string_view name
                                        M& out) {
   if (seen) return std::unexpected(src.fix(codec::duplicate_field(name)));
   seen = true;
-  auto v = codec::Codec<M>::read(src);
-  if (!v) return std::unexpected(std::move(v.error()));
-  out = std::move(*v);
+  TOLM_ASSIGN_OR_RETURN(auto v, codec::Codec<M>::read(src));
+  out = std::move(v);
   return {};
 }
 
@@ -29,27 +29,24 @@ codec::ReadResult<void> read_own_field(codec::Source& src, std::string_view name
 // is required: any other value fails with invalid type, expected `expected`.
 template <class U, class Own>
 codec::ReadResult<U> read_merged(codec::Source& src, std::string_view expected, Own&& own) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != codec::Token::Object) return std::unexpected(src.invalid_type(expected));
-  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != codec::Token::Object) return std::unexpected(src.invalid_type(expected));
+  TOLM_TRY(src.begin_object());
   codec::Object rest;
   while (true) {
-    auto key = src.next_key();
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (!*key) break;
-    std::string k(**key);
+    TOLM_ASSIGN_OR_RETURN(auto key, src.next_key());
+    if (!key) break;
+    std::string k(*key);
     codec::ReadResult<bool> mine = own(std::string_view(k));
     if (!mine) {
       src.abandon_object();
       return std::unexpected(src.fix(std::move(mine.error())));
     }
     if (*mine) continue;
-    auto v = src.hold();
-    if (!v) return std::unexpected(std::move(v.error()));
-    rest.push_back(std::move(k), std::move(*v));
+    TOLM_ASSIGN_OR_RETURN(auto v, src.hold());
+    rest.push_back(std::move(k), std::move(v));
   }
-  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.end_object());
   codec::Value held(std::move(rest));
   codec::ValueSource inner(held, /*held=*/true);
   auto out = codec::read<U>(inner);
