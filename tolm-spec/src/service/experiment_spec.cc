@@ -1,5 +1,6 @@
 #include "tolm/service/experiment_spec.h"
 
+#include "tolm/codec/try.h"
 #include "tolm/spec/metadata_rules.h"
 
 namespace tolm::service {
@@ -73,20 +74,18 @@ codec::ReadResult<RunLabels> read_run_labels(codec::Value value) {
 namespace tolm::codec {
 
 ReadResult<service::RunLabels> RunLabelsCodec::read(Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != Token::Object) return std::unexpected(src.invalid_type("a map"));
-  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok != Token::Object) return std::unexpected(src.invalid_type("a map"));
+  TOLM_TRY(src.begin_object());
   service::RunLabels out;
   auto fail = [&](ReadError e) {
     src.abandon_object();
     return std::unexpected(src.fix(std::move(e)));
   };
   while (true) {
-    auto key = src.next_key();
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (!*key) break;
-    std::string k(**key);
+    TOLM_ASSIGN_OR_RETURN(auto key, src.next_key());
+    if (!key) break;
+    std::string k(*key);
     if (!spec::is_qualified_key(k)) {
       return fail(custom_error(std::string(spec::message(spec::MetadataRuleError::InvalidKey))));
     }
@@ -98,23 +97,21 @@ ReadResult<service::RunLabels> RunLabelsCodec::read(Source& src) {
     }
     out.insert_or_assign(std::move(k), std::move(*v));
   }
-  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.end_object());
   return out;
 }
 
 ReadResult<std::optional<UtcDateTime>> ExperimentInstantCodec::read(Source& src) {
-  auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok == Token::Null) {
-    if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
+  if (tok == Token::Null) {
+    TOLM_TRY(src.read_null());
     return std::optional<UtcDateTime>();
   }
-  if (*tok != Token::String) {
+  if (tok != Token::String) {
     return std::unexpected(src.invalid_type("an RFC 3339 formatted date and time string"));
   }
-  auto text = src.read_string();
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto t = service::parse_experiment_instant(*text);
+  TOLM_ASSIGN_OR_RETURN(auto text, src.read_string());
+  auto t = service::parse_experiment_instant(text);
   if (!t) return std::unexpected(src.fix(custom_error(std::move(t.error()))));
   return std::optional<UtcDateTime>(*t);
 }
