@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "tolm/codec/sink.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::verify {
 namespace {
@@ -174,9 +175,8 @@ codec::ReadResult<ComparisonOperator> read_comparison_operator(codec::Value valu
     return ComparisonOperator(*kind);
   }
   if (value.is_object()) {
-    auto params = read_parameterized_operator(std::move(value));
-    if (!params) return std::unexpected(std::move(params.error()));
-    return ComparisonOperator(std::move(*params));
+    TOLM_ASSIGN_OR_RETURN(auto params, read_parameterized_operator(std::move(value)));
+    return ComparisonOperator(std::move(params));
   }
   return std::unexpected(
       codec::custom_error("operator must be a scalar discriminator or parameterized object; got " +
@@ -193,9 +193,8 @@ std::optional<OperatorParameters> comparison_operator_parameters(const Compariso
 namespace tolm::codec {
 
 ReadResult<verify::ComparisonOperator> Codec<verify::ComparisonOperator>::read(Source& src) {
-  auto held = src.hold();
-  if (!held) return std::unexpected(std::move(held.error()));
-  auto op = verify::read_comparison_operator(std::move(*held));
+  TOLM_ASSIGN_OR_RETURN(auto held, src.hold());
+  auto op = verify::read_comparison_operator(std::move(held));
   if (!op) return std::unexpected(src.fix(std::move(op.error())));
   return op;
 }

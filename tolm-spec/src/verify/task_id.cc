@@ -7,6 +7,7 @@
 
 #include "tolm/codec/error.h"
 #include "tolm/codec/number_text.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::verify {
 namespace {
@@ -151,12 +152,11 @@ std::expected<void, std::string> check_optional_json_path_field(
 namespace tolm::codec {
 
 ReadResult<verify::TaskId> Codec<verify::TaskId>::read(Source& src) {
-  auto s = Codec<std::string>::read(src);
-  if (!s) return std::unexpected(std::move(s.error()));
-  if (auto ok = verify::parse_task_id("task_id", *s); !ok) {
+  TOLM_ASSIGN_OR_RETURN(auto s, Codec<std::string>::read(src));
+  if (auto ok = verify::parse_task_id("task_id", s); !ok) {
     return std::unexpected(src.fix(custom_error(ok.error().to_text())));
   }
-  return verify::TaskId{std::move(*s)};
+  return verify::TaskId{std::move(s)};
 }
 
 }  // namespace tolm::codec
