@@ -1,5 +1,7 @@
 #include "url/host.h"
 
+#include "tolm/codec/try.h"
+
 #include <idn2.h>
 
 #include <boost/url/ipv6_address.hpp>
@@ -210,16 +212,15 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& pieces) {
 
 std::expected<ParsedHost, std::string> parse_special_host(std::string_view input) {
   if (!input.empty() && input.front() == '[') return parse_ipv6_host(input);
-  auto ascii = domain_to_ascii(percent_decode(input));
-  if (!ascii) return std::unexpected(ascii.error());
-  for (char c : *ascii) {
+  TOLM_ASSIGN_OR_RETURN(auto ascii, domain_to_ascii(percent_decode(input)));
+  for (char c : ascii) {
     if (is_forbidden_domain_char(static_cast<unsigned char>(c))) {
       return std::unexpected(std::string(kInvalidDomainCharacter));
     }
   }
   ParsedHost host;
-  if (ends_in_number(*ascii)) {
-    auto address = parse_ipv4(*ascii);
+  if (ends_in_number(ascii)) {
+    auto address = parse_ipv4(ascii);
     if (!address) return std::unexpected(std::string(kInvalidIpv4));
     host.kind = UrlHostKind::Ipv4;
     host.ipv4 = *address;
@@ -227,7 +228,7 @@ std::expected<ParsedHost, std::string> parse_special_host(std::string_view input
     return host;
   }
   host.kind = UrlHostKind::Domain;
-  host.text = std::move(*ascii);
+  host.text = std::move(ascii);
   return host;
 }
 

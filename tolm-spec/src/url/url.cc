@@ -4,6 +4,7 @@
 #include <boost/url/url_view.hpp>
 #include <vector>
 
+#include "tolm/codec/try.h"
 #include "url/host.h"
 
 namespace tolm::spec {
@@ -250,9 +251,8 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   Authority authority;
   if (has_authority) {
     const std::size_t end = tail.find_first_of("/?#");
-    auto parsed = parse_authority(tail.substr(0, end), url.scheme, special);
-    if (!parsed) return std::unexpected(parsed.error());
-    authority = std::move(*parsed);
+    TOLM_ASSIGN_OR_RETURN(auto parsed, parse_authority(tail.substr(0, end), url.scheme, special));
+    authority = std::move(parsed);
     tail = end == std::string_view::npos ? std::string_view() : tail.substr(end);
   }
 
