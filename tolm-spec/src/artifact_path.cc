@@ -1,5 +1,6 @@
 #include "tolm/spec/artifact_path.h"
 
+#include "tolm/codec/try.h"
 #include "tolm/semver/char_literal.h"
 #include "tolm/spec/identifier.h"
 
@@ -55,7 +56,7 @@ std::expected<std::string, ArtifactPathError> check_artifact_relative_path(std::
     const std::size_t slash = path.find('/', start);
     const std::string_view segment = path.substr(
         start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-    if (auto ok = check_segment(segment); !ok) return std::unexpected(ok.error());
+    TOLM_TRY(check_segment(segment));
     if (slash == std::string_view::npos) break;
     start = slash + 1;
   }

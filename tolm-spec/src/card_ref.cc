@@ -1,5 +1,7 @@
 #include "tolm/spec/card_ref.h"
 
+#include "tolm/codec/try.h"
+
 namespace tolm::spec {
 
 std::string card_ref_text(const CardRef& ref) {
@@ -149,10 +151,9 @@ codec::ReadResult<Ref> read_ref(codec::Value value) {
 namespace tolm::codec {
 
 ReadResult<spec::CardKind> Codec<spec::CardKind>::read(Source& src) {
-  auto text = Codec<std::string>::read(src);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto kind = spec::parse_card_kind_name(*text);
-  if (!kind) return std::unexpected(src.fix(spec::unknown_card_kind_error(*text)));
+  TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+  auto kind = spec::parse_card_kind_name(text);
+  if (!kind) return std::unexpected(src.fix(spec::unknown_card_kind_error(text)));
   return *kind;
 }
 

@@ -1,5 +1,6 @@
 #include "tolm/spec/identifier.h"
 
+#include "tolm/codec/try.h"
 #include "tolm/semver/char_literal.h"
 #include "tolm/spec/uuid.h"
 
@@ -95,7 +96,7 @@ std::expected<void, IdentifierError> is_valid_tenant_slug(std::string_view text)
 }
 
 std::expected<std::string, IdentifierError> parse_tenant_slug(std::string_view text) {
-  if (auto ok = is_valid_tenant_slug(text); !ok) return std::unexpected(ok.error());
+  TOLM_TRY(is_valid_tenant_slug(text));
   return std::string(text);
 }
 

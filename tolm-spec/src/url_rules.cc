@@ -1,5 +1,7 @@
 #include "tolm/spec/url_rules.h"
 
+#include "tolm/codec/try.h"
+
 namespace tolm::spec {
 
 std::expected<std::string, std::string> check_origin_url(const Url& url, bool bare) {
@@ -17,9 +19,8 @@ std::expected<std::string, std::string> check_origin_url(const Url& url, bool ba
 }
 
 std::expected<std::string, std::string> normalize_origin(std::string_view text) {
-  auto url = parse_url(text);
-  if (!url) return std::unexpected(url.error());
-  return check_origin_url(*url, /*bare=*/true);
+  TOLM_ASSIGN_OR_RETURN(auto url, parse_url(text));
+  return check_origin_url(url, /*bare=*/true);
 }
 
 std::string UrlRuleError::to_string() const {
@@ -43,21 +44,19 @@ std::expected<Url, UrlRuleError> parse_with_host(std::string_view text) {
 }  // namespace
 
 std::expected<void, UrlRuleError> require_http_url(std::string_view text) {
-  auto url = parse_with_host(text);
-  if (!url) return std::unexpected(url.error());
-  if (url->scheme != "http" && url->scheme != "https") {
-    return std::unexpected(UrlRuleError{UrlRuleError::Kind::SchemeNotAllowed, url->scheme});
+  TOLM_ASSIGN_OR_RETURN(auto url, parse_with_host(text));
+  if (url.scheme != "http" && url.scheme != "https") {
+    return std::unexpected(UrlRuleError{UrlRuleError::Kind::SchemeNotAllowed, url.scheme});
   }
   return {};
 }
 
 std::expected<std::string, UrlRuleError> normalize_issuer_url(std::string_view text) {
-  auto url = parse_with_host(text);
-  if (!url) return std::unexpected(url.error());
+  TOLM_ASSIGN_OR_RETURN(auto url, parse_with_host(text));
   const bool allowed =
-      url->scheme == "https" || (url->scheme == "http" && is_loopback_host(*url));
+      url.scheme == "https" || (url.scheme == "http" && is_loopback_host(url));
   if (!allowed) {
-    return std::unexpected(UrlRuleError{UrlRuleError::Kind::SchemeNotAllowed, url->scheme});
+    return std::unexpected(UrlRuleError{UrlRuleError::Kind::SchemeNotAllowed, url.scheme});
   }
   while (text.ends_with('/')) text.remove_suffix(1);
   return std::string(text);
