@@ -231,8 +231,18 @@ auto block_on_interruptible(Runtime& rt, asio::awaitable<T> op, std::optional<Ca
       lock.unlock();
       bool stop = interrupt->stop();
       lock.lock();
-      if (!stop || state->done) continue;
-      asio::post(ex, [state] { state->cancel.emit(asio::cancellation_type::terminal); });
+      if (!stop) continue;
+      // Interrupted, even when the operation ended meanwhile: its output is dropped. The
+      // signal is emitted on the operation's strand, and only while it still runs (its
+      // end is marked on that strand too).
+      asio::post(ex, [state] {
+        bool ended;
+        {
+          std::lock_guard l(state->mutex);
+          ended = state->done;
+        }
+        if (!ended) state->cancel.emit(asio::cancellation_type::terminal);
+      });
       state->cv.wait_for(lock, interrupt->grace, [&] { return state->done; });
       return std::optional<Out>();
     }
