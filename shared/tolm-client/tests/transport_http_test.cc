@@ -1,14 +1,24 @@
 // Authenticated API requests, typed JSON requests and presigned storage requests against
-// the fake platform server on 127.0.0.1.
+// the fake platform server on 127.0.0.1, and the HTTP client's own transfers (streams,
+// cancellation, redirects).
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/asio/as_tuple.hpp>
+#include <boost/asio/experimental/awaitable_operators.hpp>
+#include <boost/asio/steady_timer.hpp>
 
 #include "fake_platform/fake_platform.h"
 #include "tolm/client/transport/api_request.h"
+#include "tolm/client/transport/http_client.h"
 #include "tolm/client/transport/json_request.h"
 #include "tolm/client/transport/request.h"
 #include "tolm/client/transport/trace_scope.h"
@@ -22,6 +32,7 @@ namespace {
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
 using codec::Value;
+using namespace asio::experimental::awaitable_operators;
 
 // Hands out "tok-0" until a mint, then "tok-1", ...; or fails when told to.
 class FakeTokens final : public AccessTokenSource {
@@ -67,6 +78,39 @@ T run(asio::awaitable<T> op, std::optional<TraceContext> trace = std::nullopt) {
   EXPECT_TRUE(out) << (out ? std::string() : out.error().text());
   return std::move(*out);
 }
+
+// Threads of this process.
+std::size_t thread_count() {
+  std::size_t n = 0;
+  DIR* d = opendir("/proc/self/task");
+  if (!d) return 0;
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') ++n;
+  }
+  closedir(d);
+  return n;
+}
+
+// Waits (at most ten seconds) until `done()` holds.
+template <class F>
+bool eventually(F done) {
+  auto until = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    std::this_thread::sleep_for(5ms);
+  }
+  return true;
+}
+
+std::string stream_script(std::vector<std::string> chunks, bool hold) {
+  std::string list;
+  for (const auto& c : chunks) list += (list.empty() ? "\"" : ", \"") + c + "\"";
+  return R"([{"action": "stream", "headers": [["Content-Type", "text/event-stream"]], "chunks": [)" + list +
+         R"(], "hold": )" + (hold ? "true" : "false") + "}]";
+}
+
+// A GET of `path` on the fake platform in clear text, bounded by inactivity only.
+HttpRequest get_request(std::string path);
 
 class HttpTransportTest : public ::testing::Test {
  protected:
@@ -135,6 +179,7 @@ class HttpTransportTest : public ::testing::Test {
   }
 
   static inline testing_support::FakePlatform* fake_ = nullptr;
+  friend HttpRequest get_request(std::string path);
   std::shared_ptr<FakeTokens> tokens_ = std::make_shared<FakeTokens>();
   std::shared_ptr<RecordingTimer> timer_ = std::make_shared<RecordingTimer>();
   TransportContext ctx_;
@@ -545,6 +590,231 @@ TEST_F(HttpTransportTest, TlsVerifiedAgainstTheGivenTrustStore) {
   ASSERT_FALSE(refused);
   EXPECT_TRUE(refused.error().message().starts_with("transport error: "));
   EXPECT_EQ(timer_->delays.size(), 2u);
+}
+
+HttpRequest get_request(std::string path) {
+  HttpRequest req;
+  req.url = HttpTransportTest::fake_->http_url() + path;
+  req.inactivity_limit = 10s;
+  return req;
+}
+
+// ---- The HTTP client's own transfers: streamed bodies, many open streams on the
+// runtime's threads, cancellation, and the bodies of followed redirects.
+
+// Reads a whole stream: the head's status, the pieces, and how it ended.
+struct Read {
+  std::uint16_t status = 0;
+  std::string content_type;
+  std::vector<std::string> pieces;
+  std::optional<HttpError> error;
+};
+
+asio::awaitable<std::expected<Read, HttpError>> read_stream(std::shared_ptr<HttpClient> http, HttpRequest req) {
+  auto opened = co_await http->open(std::move(req));
+  if (!opened) co_return std::unexpected(opened.error());
+  Read out;
+  out.status = opened->status();
+  out.content_type = std::string(opened->header("content-type").value_or(""));
+  for (;;) {
+    auto piece = co_await opened->next();
+    if (!piece) {
+      out.error = piece.error();
+      break;
+    }
+    if (!*piece) break;
+    out.pieces.push_back(std::move(**piece));
+  }
+  co_return out;
+}
+
+TEST_F(HttpTransportTest, ClientStreamDeliversTheBodyInPiecesToItsEnd) {
+  ASSERT_TRUE(fake_->script("GET", "/events", stream_script({"data: one\\n\\n", "data: two\\n\\n"}, false)));
+  auto read = run(read_stream(ctx_.http, get_request("/events")));
+  ASSERT_TRUE(read) << read.error().text;
+  EXPECT_EQ(read->status, 200);
+  EXPECT_EQ(read->content_type, "text/event-stream");
+  EXPECT_FALSE(read->error);
+  std::string all;
+  for (const auto& p : read->pieces) {
+    EXPECT_FALSE(p.empty());
+    all += p;
+  }
+  EXPECT_EQ(all, "data: one\n\ndata: two\n\n");
+  EXPECT_EQ(ctx_.http->transfers_in_flight(), 0u);
+}
+
+TEST_F(HttpTransportTest, ClientStreamFailuresBeforeAndAfterTheHead) {
+  // Connections held by the server that the client closed (a late one of an earlier test
+  // may still come in, hence the lower bounds below).
+  const int closed = fake_->closed_by_peer();
+  // Refused: no head at all.
+  HttpRequest refused;
+  refused.url = fake_->closed_url() + "/events";
+  auto none = run(read_stream(ctx_.http, refused));
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().kind, HttpFailure::Connect);
+
+  // A head, a piece, then silence: the inactivity limit ends the body.
+  ASSERT_TRUE(fake_->script("GET", "/quiet", stream_script({"data: x\\n\\n"}, true)));
+  HttpRequest quiet = get_request("/quiet");
+  quiet.inactivity_limit = 300ms;
+  auto cut = run(read_stream(ctx_.http, quiet));
+  ASSERT_TRUE(cut) << cut.error().text;
+  EXPECT_EQ(cut->status, 200);
+  ASSERT_TRUE(cut->error);
+  EXPECT_EQ(cut->error->kind, HttpFailure::Stalled);
+  EXPECT_EQ(cut->error->text, "no data moved for 300 ms; the peer stalled");
+  EXPECT_TRUE(eventually([&] { return fake_->closed_by_peer() >= closed + 1; }));
+}
+
+// Many open streams cost no thread each: they all wait on the runtime's own threads.
+TEST_F(HttpTransportTest, ClientTwoHundredOpenStreamsRunOnTheRuntimeThreads) {
+  // Connections held by the server that the client closed (a late one of an earlier test
+  // may still come in, hence the lower bounds below).
+  const int closed = fake_->closed_by_peer();
+  constexpr std::size_t kStreams = 200;
+  ASSERT_TRUE(fake_->script("GET", "/events", stream_script({"data: hello\\n\\n"}, true)));
+  // The runtime and the pool exist before counting.
+  auto warm = run(ctx_.http->send(get_request("/warm")));
+  ASSERT_TRUE(warm);
+  const std::size_t before = thread_count();
+
+  struct Opened {
+    std::vector<HttpStream> streams;
+    std::vector<std::string> first;
+    std::size_t threads_while_open = 0;
+    std::size_t in_flight_while_open = 0;
+  };
+  auto op = [](std::shared_ptr<HttpClient> http, HttpRequest req, std::size_t n) -> asio::awaitable<Opened> {
+    Opened out;
+    // Open them all at once, then read the first piece of each.
+    auto ex = co_await asio::this_coro::executor;
+    std::vector<std::shared_ptr<std::optional<std::expected<HttpStream, HttpError>>>> slots;
+    std::atomic<std::size_t> done{0};
+    asio::steady_timer wake(ex, std::chrono::steady_clock::time_point::max());
+    for (std::size_t i = 0; i < n; ++i) {
+      auto slot = std::make_shared<std::optional<std::expected<HttpStream, HttpError>>>();
+      slots.push_back(slot);
+      auto open_one = [](std::shared_ptr<HttpClient> http, HttpRequest req,
+                         std::shared_ptr<std::optional<std::expected<HttpStream, HttpError>>> slot)
+          -> asio::awaitable<void> {
+        auto opened = co_await http->open(std::move(req));
+        slot->emplace(std::move(opened));
+      };
+      asio::co_spawn(ex, open_one(http, req, slot), [&done, &wake](std::exception_ptr) {
+        ++done;
+        wake.cancel();
+      });
+    }
+    while (done.load() < n) {
+      wake.expires_at(std::chrono::steady_clock::time_point::max());
+      auto [ec] = co_await wake.async_wait(asio::as_tuple(asio::use_awaitable));
+      (void)ec;
+    }
+    for (auto& slot : slots) {
+      if (!*slot || !**slot) continue;
+      out.streams.push_back(std::move(***slot));
+    }
+    for (auto& s : out.streams) {
+      auto piece = co_await s.next();
+      out.first.push_back(piece && *piece ? **piece : std::string("<none>"));
+    }
+    out.threads_while_open = thread_count();
+    out.in_flight_while_open = http->transfers_in_flight();
+    co_return out;
+  };
+  auto opened = run(op(ctx_.http, get_request("/events"), kStreams));
+  ASSERT_EQ(opened.streams.size(), kStreams);
+  for (const auto& f : opened.first) EXPECT_EQ(f, "data: hello\n\n");
+  EXPECT_EQ(opened.in_flight_while_open, kStreams);
+  EXPECT_LE(opened.threads_while_open, before + 2) << "threads before: " << before;
+
+  // Dropping the streams closes their connections.
+  opened.streams.clear();
+  EXPECT_TRUE(eventually([&] { return ctx_.http->transfers_in_flight() == 0; }));
+  EXPECT_TRUE(eventually([&] { return fake_->closed_by_peer() >= closed + static_cast<int>(kStreams); }))
+      << fake_->closed_by_peer() - closed;
+}
+
+// A cancelled request stops at once: nothing stays in flight, and the peer sees the
+// connection closed.
+TEST_F(HttpTransportTest, ClientCancelledRequestsStopTheirTransfers) {
+  // Connections held by the server that the client closed (a late one of an earlier test
+  // may still come in, hence the lower bounds below).
+  const int closed = fake_->closed_by_peer();
+  ASSERT_TRUE(fake_->script("GET", "/stall", R"([{"action": "stall"}])"));
+  ASSERT_TRUE(fake_->script("GET", "/events", stream_script({"data: a\\n\\n"}, true)));
+
+  auto send_race = [](std::shared_ptr<HttpClient> http, HttpRequest req) -> asio::awaitable<bool> {
+    asio::steady_timer timer(co_await asio::this_coro::executor, 200ms);
+    // Named locals: g++ 12 mishandles temporaries inside co_await expressions.
+    auto race = http->send(std::move(req)) || timer.async_wait(asio::use_awaitable);
+    auto raced = co_await std::move(race);
+    co_return raced.index() == 1;  // the timer won
+  };
+  auto stream_race = [](std::shared_ptr<HttpClient> http, HttpRequest req) -> asio::awaitable<bool> {
+    auto opened = co_await http->open(std::move(req));
+    if (!opened) co_return false;
+    auto first = co_await opened->next();
+    if (!first || !*first) co_return false;
+    asio::steady_timer timer(co_await asio::this_coro::executor, 200ms);
+    auto race = opened->next() || timer.async_wait(asio::use_awaitable);
+    auto raced = co_await std::move(race);
+    co_return raced.index() == 1;
+  };
+  EXPECT_TRUE(run(send_race(ctx_.http, get_request("/stall"))));
+  EXPECT_TRUE(eventually([&] { return ctx_.http->transfers_in_flight() == 0; }));
+  EXPECT_TRUE(eventually([&] { return fake_->closed_by_peer() >= closed + 1; }));
+  EXPECT_TRUE(run(stream_race(ctx_.http, get_request("/events"))));
+  EXPECT_TRUE(eventually([&] { return ctx_.http->transfers_in_flight() == 0; }));
+  EXPECT_TRUE(eventually([&] { return fake_->closed_by_peer() >= closed + 2; }));
+
+  // The client still works afterwards.
+  ASSERT_TRUE(fake_->script("GET", "/ok", R"([{"status": 200, "body": "fine"}])"));
+  auto ok = run(ctx_.http->send(get_request("/ok")));
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->body, "fine");
+}
+
+// Only the final response's body reaches a sink; a stream follows redirects too.
+TEST_F(HttpTransportTest, ClientFollowedRedirectBodiesAreDropped) {
+  ASSERT_TRUE(fake_->script("GET", "/moved",
+                            R"([{"status": 302, "headers": [["Location", "/final"]], "body": "<a>moved</a>"}])"));
+  ASSERT_TRUE(fake_->script("GET", "/final", R"([{"status": 200, "body": "payload"}])"));
+  std::string sunk;
+  HttpRequest req = get_request("/moved");
+  req.body_sink = [&](std::string_view chunk) {
+    sunk.append(chunk);
+    return true;
+  };
+  auto res = run(ctx_.http->send(std::move(req)));
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 200);
+  EXPECT_EQ(sunk, "payload");
+  EXPECT_EQ(res->body, "");
+
+  auto streamed = run(read_stream(ctx_.http, get_request("/moved")));
+  ASSERT_TRUE(streamed);
+  EXPECT_EQ(streamed->status, 200);
+  std::string all;
+  for (const auto& p : streamed->pieces) all += p;
+  EXPECT_EQ(all, "payload");
+  EXPECT_EQ(fake_->requests("/final").size(), 2u);
+}
+
+TEST_F(HttpTransportTest, ClientBlockingSendFromAThreadOutsideTheRuntime) {
+  ASSERT_TRUE(fake_->script("POST", "/form", R"([{"status": 201, "body": "made"}])"));
+  HttpRequest req = get_request("/form");
+  req.method = "POST";
+  req.body = "a=1";
+  auto res = ctx_.http->send_blocking(req);
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->status, 201);
+  EXPECT_EQ(res->body, "made");
+  auto seen = fake_->requests("/form");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].body, "a=1");
 }
 
 }  // namespace

@@ -377,29 +377,23 @@ struct Engine : std::enable_shared_from_this<Engine> {
   }
 
   void watch(curl_socket_t fd, const std::shared_ptr<Watch>& w) {
-    if (w->removed) return;
-    if ((w->wanted & CURL_POLL_IN) && !w->reading) {
-      w->reading = true;
-      w->descriptor.async_wait(asio::posix::descriptor_base::wait_read,
-                               asio::bind_executor(strand, [this, fd, w, self = weak_from_this()](ErrorCode ec) {
-                                 w->reading = false;
-                                 auto keep = self.lock();
-                                 if (!keep || w->removed || ec == asio::error::operation_aborted) return;
-                                 socket_action(fd, ec ? CURL_CSELECT_ERR : CURL_CSELECT_IN);
-                                 watch(fd, w);
-                               }));
-    }
-    if ((w->wanted & CURL_POLL_OUT) && !w->writing) {
-      w->writing = true;
-      w->descriptor.async_wait(asio::posix::descriptor_base::wait_write,
-                               asio::bind_executor(strand, [this, fd, w, self = weak_from_this()](ErrorCode ec) {
-                                 w->writing = false;
-                                 auto keep = self.lock();
-                                 if (!keep || w->removed || ec == asio::error::operation_aborted) return;
-                                 socket_action(fd, ec ? CURL_CSELECT_ERR : CURL_CSELECT_OUT);
-                                 watch(fd, w);
-                               }));
-    }
+    arm(fd, w, CURL_POLL_IN, &Watch::reading, asio::posix::descriptor_base::wait_read, CURL_CSELECT_IN);
+    arm(fd, w, CURL_POLL_OUT, &Watch::writing, asio::posix::descriptor_base::wait_write, CURL_CSELECT_OUT);
+  }
+
+  // One wait for one direction, when libcurl wants it and none is pending.
+  void arm(curl_socket_t fd, const std::shared_ptr<Watch>& w, int poll, bool Watch::*pending,
+           asio::posix::descriptor_base::wait_type type, int ready) {
+    if (w->removed || !(w->wanted & poll) || (*w).*pending) return;
+    (*w).*pending = true;
+    w->descriptor.async_wait(
+        type, asio::bind_executor(strand, [this, fd, w, pending, ready, self = weak_from_this()](ErrorCode ec) {
+          (*w).*pending = false;
+          auto keep = self.lock();
+          if (!keep || w->removed || ec == asio::error::operation_aborted) return;
+          socket_action(fd, ec ? CURL_CSELECT_ERR : ready);
+          watch(fd, w);
+        }));
   }
 
   // libcurl: watch `fd` for `what`, or stop watching it (before it closes the socket).
