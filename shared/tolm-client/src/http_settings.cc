@@ -2,10 +2,10 @@
 
 #include <curl/curl.h>
 
-#include "tolm/spec/tls_provider.h"
+#include "tolm/client/text.h"
+#include "tolm/client/transport/tls_provider.h"
 #include "tolm/spec/url.h"
 #include "tolm/spec/url_rules.h"
-#include "tolm/client/text.h"
 
 namespace tolm::client {
 
@@ -46,7 +46,7 @@ std::expected<void, ClientAuthError> TlsProviderState::ensure(
 std::expected<void, ClientAuthError> ensure_tls_provider() {
   static TlsProviderState state;
   return state.ensure([]() -> std::optional<std::string> {
-    spec::ensure_tls_crypto_provider();
+    ensure_tls_crypto_provider();
     CURLcode rc = curl_global_init(CURL_GLOBAL_DEFAULT);
     if (rc != CURLE_OK) return cat({"the TLS library could not be set up: ", curl_easy_strerror(rc)});
     return std::nullopt;

@@ -5,11 +5,11 @@
 // provider is loaded; every later call is one atomic read. Safe from any thread.
 #pragma once
 
-namespace tolm::spec {
+namespace tolm::client {
 
 void ensure_tls_crypto_provider();
 
 // How many times the one-time initialisation has run (0 or 1); for tests.
 int tls_crypto_provider_initialisations();
 
-}  // namespace tolm::spec
+}  // namespace tolm::client

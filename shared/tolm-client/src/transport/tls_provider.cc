@@ -1,4 +1,4 @@
-#include "tolm/spec/tls_provider.h"
+#include "tolm/client/transport/tls_provider.h"
 
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
@@ -6,7 +6,7 @@
 #include <atomic>
 #include <mutex>
 
-namespace tolm::spec {
+namespace tolm::client {
 
 namespace {
 
@@ -31,4 +31,4 @@ int tls_crypto_provider_initialisations() {
   return g_initialisations.load(std::memory_order_relaxed);
 }
 
-}  // namespace tolm::spec
+}  // namespace tolm::client

@@ -1,4 +1,4 @@
-#include "tolm/spec/tls_provider.h"
+#include "tolm/client/transport/tls_provider.h"
 
 #include <gtest/gtest.h>
 #include <openssl/provider.h>
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace tolm::spec {
+namespace tolm::client {
 namespace {
 
 TEST(TlsProvider, InitialisesOnceAcrossThreads) {
@@ -19,4 +19,4 @@ TEST(TlsProvider, InitialisesOnceAcrossThreads) {
 }
 
 }  // namespace
-}  // namespace tolm::spec
+}  // namespace tolm::client
