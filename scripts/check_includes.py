@@ -56,7 +56,6 @@ LIBRARIES: list[tuple[str, list[str]]] = [
         "shared/tolm-client/src/transport/tls_provider.cc",
         "shared/tolm-client/include/tolm/client/secret.h",
         "shared/tolm-client/src/secret.cc",
-        "shared/tolm-client/tests/transport_http_client_test.cc",
         "shared/tolm-client/tests/transport_tls_provider_test.cc",
         "shared/tolm-client/tests/secret_test.cc",
     ]),
