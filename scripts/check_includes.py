@@ -2,11 +2,11 @@
 """Fails when an include runs against the library order.
 
 The libraries are declared once, below, bottom first. Each owns the files under its
-paths (folders end with "/"; the longest matching path decides). A file may include,
-with `#include "tolm/..."` or `#include "pelko/..."`, the headers of its own library and
-of the libraries before it in the list; an include of a later library, a header that no
-component's include/ folder holds, or a source file that no library owns is reported,
-one line each, and the check fails.
+paths (a folder ends with "/", a name prefix with "*"; the longest matching path
+decides). A file may include, with `#include "tolm/..."` or `#include "pelko/..."`, the
+headers of its own library and of the libraries before it in the list; an include of a
+later library, a header that no component's include/ folder holds, or a source file that
+no library owns is reported, one line each, and the check fails.
 
     python3 scripts/check_includes.py [--root CHECKOUT]
 """
@@ -24,7 +24,10 @@ import sys
 # the binding utilities; the agent loop; the card classes; the command line; the module.
 LIBRARIES: list[tuple[str, list[str]]] = [
     ("semver", ["shared/tolm-semver/"]),
-    ("codec", ["tolm-spec/include/tolm/codec/", "tolm-spec/src/codec/"]),
+    ("codec", [
+        "tolm-spec/include/tolm/codec/", "tolm-spec/src/codec/",
+        "tolm-spec/tests/codec_*", "tolm-spec/tests/yaml_*", "tolm-spec/tests/number_text_test.cc",
+    ]),
     ("card-rules", [
         "tolm-spec/include/tolm/error/", "tolm-spec/src/error/",
         "tolm-spec/include/tolm/spec/", "tolm-spec/src/url/",
@@ -81,7 +84,10 @@ def library_of(relative: str) -> int | None:
     best, best_len = None, -1
     for position, (_, paths) in enumerate(LIBRARIES):
         for path in paths:
-            matches = relative.startswith(path) if path.endswith("/") else relative == path
+            if path.endswith("*"):
+                matches = relative.startswith(path[:-1])
+            else:
+                matches = relative.startswith(path) if path.endswith("/") else relative == path
             if matches and len(path) > best_len:
                 best, best_len = position, len(path)
     return best

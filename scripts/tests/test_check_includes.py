@@ -43,6 +43,10 @@ def tree(tmp_path: pathlib.Path, files: dict) -> pathlib.Path:
      'tolm-spec/include/tolm/codec/record.h:2: codec includes "tolm/card/envelope.h" of card-records'),
     ({"tolm-spec/src/card/envelope.cc": '  #  include "pelko/agent/loop.h"\n'},
      'tolm-spec/src/card/envelope.cc:1: card-records includes "pelko/agent/loop.h" of pelko-agent'),
+    # Tests named for the codec sit at the codec's level, the card model's others above.
+    ({"tolm-spec/tests/codec_json_test.cc": '#include "tolm/card/envelope.h"\n',
+      "tolm-spec/tests/card_envelope_test.cc": '#include "tolm/card/envelope.h"\n'},
+     'tolm-spec/tests/codec_json_test.cc:1: codec includes "tolm/card/envelope.h" of card-records'),
     # The client's tests sit at the client's level too.
     ({"shared/tolm-client/tests/client_test.cc": '#include "pelko/agent/loop.h"\n'},
      'shared/tolm-client/tests/client_test.cc:1: client includes "pelko/agent/loop.h" of pelko-agent'),
