@@ -21,6 +21,7 @@ def raise_custom(signum, frame):
 
 @pytest.fixture
 def platform():
+    t.http_connect_forget()
     p = Platform()
     yield p
     p.stop()
@@ -34,13 +35,19 @@ def wait_until(check, seconds=10.0):
 
 
 @pytest.mark.parametrize(
+    "call",
+    [t.http_get_status, t.http_connect_status],
+    ids=["blocking call", "connect-once cell"],
+)
+@pytest.mark.parametrize(
     "signum, handler, raised",
     [
         (signal.SIGINT, signal.default_int_handler, KeyboardInterrupt),
         (signal.SIGUSR1, raise_custom, Custom),
     ],
+    ids=["SIGINT", "SIGUSR1"],
 )
-def test_a_signal_ends_a_blocking_call_and_cancels_its_request(platform, signum, handler, raised):
+def test_a_signal_ends_a_blocking_call_and_cancels_its_request(platform, call, signum, handler, raised):
     platform.script("GET", "/stall", {"action": "stall"})
     previous = signal.signal(signum, handler)
     sent = []
@@ -53,7 +60,7 @@ def test_a_signal_ends_a_blocking_call_and_cancels_its_request(platform, signum,
     try:
         timer.start()
         with pytest.raises(raised):
-            t.http_get_status(platform.url + "/stall")
+            call(platform.url + "/stall")
         ended = time.monotonic()
     finally:
         timer.join()
@@ -64,3 +71,17 @@ def test_a_signal_ends_a_blocking_call_and_cancels_its_request(platform, signum,
     assert t.http_in_flight() == 0
     assert wait_until(lambda: platform.closed_by_peer() == 1)
 
+
+def test_an_interrupted_connect_leaves_the_cell_unconnected(platform):
+    platform.script("GET", "/stall", {"action": "stall"})
+    platform.script("GET", "/ok", {"status": 204})
+    timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
+    try:
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            t.http_connect_status(platform.url + "/stall")
+    finally:
+        timer.join()
+    # The next call connects afresh, and the cell keeps what it stored.
+    assert t.http_connect_status(platform.url + "/ok") == 204
+    assert t.http_connect_status(platform.url + "/stall") == 204

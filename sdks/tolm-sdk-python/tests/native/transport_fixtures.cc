@@ -42,6 +42,29 @@ Result<int> http_get_status(std::string url) {
   return run_blocking(get_status(*http, std::move(url)));
 }
 
+runtime::asio::awaitable<Result<std::shared_ptr<int>>> connect_with_status(
+    std::shared_ptr<HttpClient> http, std::string url) {
+  int status = co_await get_status(std::move(http), std::move(url));
+  co_return std::make_shared<int>(status);
+}
+
+// The connect-once cell of these functions; `http_connect_forget()` replaces it.
+std::unique_ptr<ConnectCell<int>>& connect_cell() {
+  static std::unique_ptr<ConnectCell<int>> cell = std::make_unique<ConnectCell<int>>();
+  return cell;
+}
+
+// The same GET as the connect of the connect-once cell: the status of the connect that
+// stored it.
+Result<int> http_connect_status(std::string url) {
+  TOLM_ASSIGN_OR_RETURN(auto http, test_client());
+  TOLM_ASSIGN_OR_RETURN(std::shared_ptr<int> stored,
+                        connect_cell()->ensure_connected([&] { return connect_with_status(http, url); }));
+  return *stored;
+}
+
+void http_connect_forget() { connect_cell() = std::make_unique<ConnectCell<int>>(); }
+
 // Transfers of that client not yet finished.
 Result<std::size_t> http_in_flight() {
   auto http = test_client();
@@ -51,6 +74,8 @@ Result<std::size_t> http_in_flight() {
 
 constexpr auto kTransportFunctions = std::tuple{
     function<&http_get_status>("http_get_status(url)\n--\n\n"),
+    function<&http_connect_status>("http_connect_status(url)\n--\n\n"),
+    function<&http_connect_forget>("http_connect_forget()\n--\n\n"),
     function<&http_in_flight>("http_in_flight()\n--\n\n"),
 };
 

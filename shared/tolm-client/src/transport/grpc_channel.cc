@@ -143,7 +143,7 @@ std::chrono::milliseconds grpc_retry_delay(std::uint32_t index) {
 }
 
 boost::asio::awaitable<std::expected<GrpcChannel, ClientAuthError>> connect_grpc_channel(
-    const GrpcSettings& settings, std::shared_ptr<AccessTokenSource> auth,
+    GrpcSettings settings, std::shared_ptr<AccessTokenSource> auth,
     std::shared_ptr<RetryTimer> timer) {
   TOLM_CO_ASSIGN_OR_RETURN(auto endpoint, endpoint_from_settings(settings));
   if (!timer) timer = std::make_shared<SteadyRetryTimer>();

@@ -61,7 +61,7 @@ std::chrono::milliseconds grpc_retry_delay(std::uint32_t index);
 // detail "transport error" (the causes are not kept). `timer` defaults to a steady
 // timer. Runs the blocking parts on the shared runtime's blocking pool.
 boost::asio::awaitable<std::expected<GrpcChannel, ClientAuthError>> connect_grpc_channel(
-    const GrpcSettings& settings, std::shared_ptr<AccessTokenSource> auth,
+    GrpcSettings settings, std::shared_ptr<AccessTokenSource> auth,
     std::shared_ptr<RetryTimer> timer = nullptr);
 
 }  // namespace tolm::client::transport
