@@ -2,8 +2,8 @@
 """Fails when an include runs against the library order.
 
 The libraries are declared once, below, bottom first. Each owns the files under its
-paths (a folder ends with "/", a name prefix with "*"; the longest matching path
-decides). A file may include, with `#include "tolm/..."` or `#include "pelko/..."`, the
+paths (a folder ends with "/"; "*" stands for any part of a name; the longest matching
+path decides). A file may include, with `#include "tolm/..."` or `#include "pelko/..."`, the
 headers of its own library and of the libraries before it in the list; an include of a
 later library, a header that no component's include/ folder holds, or a source file that
 no library owns is reported, one line each, and the check fails.
@@ -32,8 +32,8 @@ LIBRARIES: list[tuple[str, list[str]]] = [
         "tolm-spec/include/tolm/error/", "tolm-spec/src/error/",
         "tolm-spec/include/tolm/spec/", "tolm-spec/src/url/",
         "tolm-spec/include/tolm/kesp/", "tolm-spec/src/kesp/ids/",
-        # the value rules' sources sit at the top of src/
-        "tolm-spec/src/",
+        # the value rules' sources sit at the top of src/ (as in the tolm-spec-rules target)
+        "tolm-spec/src/*.cc",
     ]),
     ("card-records", [
         "tolm-spec/include/tolm/card/", "tolm-spec/src/card/",
@@ -84,8 +84,8 @@ def library_of(relative: str) -> int | None:
     best, best_len = None, -1
     for position, (_, paths) in enumerate(LIBRARIES):
         for path in paths:
-            if path.endswith("*"):
-                matches = relative.startswith(path[:-1])
+            if "*" in path:
+                matches = re.fullmatch("[^/]*".join(map(re.escape, path.split("*"))), relative) is not None
             else:
                 matches = relative.startswith(path) if path.endswith("/") else relative == path
             if matches and len(path) > best_len:
