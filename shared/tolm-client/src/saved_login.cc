@@ -58,7 +58,7 @@ ClientAuthError refresh_refused(std::string detail) {
 }  // namespace
 
 std::expected<std::vector<SavedLogin>, ClientAuthError> read_saved_logins(const StoreFile& store) {
-  TOLM_ASSIGN_OR_RETURN(auto text, read_store_text(store));
+  TOLM_ASSIGN_OR_RETURN(auto&& text, read_store_text(store));  // wiped in place below
   if (!text) return std::vector<SavedLogin>();
   auto logins = read_stored_logins(*text);
   wipe_string(*text);

@@ -283,7 +283,7 @@ std::expected<std::optional<std::string>, ClientAuthError> read_store_text(const
 }
 
 std::expected<TomlDocument, ClientAuthError> read_store_document(const StoreFile& file) {
-  TOLM_ASSIGN_OR_RETURN(auto text, read_store_text(file));
+  TOLM_ASSIGN_OR_RETURN(auto&& text, read_store_text(file));
   if (!text) return TomlDocument();
   auto doc = TomlDocument::parse(std::move(*text));
   if (!doc) {

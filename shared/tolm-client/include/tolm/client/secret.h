@@ -92,7 +92,7 @@ class SecretBuffer {
 template <>
 struct tolm::codec::Codec<tolm::client::Secret> {
   static ReadResult<tolm::client::Secret> read(Source& src) {
-    TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+    TOLM_ASSIGN_OR_RETURN(auto&& text, Codec<std::string>::read(src));  // no moved-from copy
     return tolm::client::Secret::take(text);
   }
   static void write(Sink& sink, const tolm::client::Secret& s) { sink.string(s.view()); }
