@@ -186,9 +186,7 @@ std::expected<std::optional<Secret>, ClientAuthError> read_default_api_key(const
   if (!dir) return std::unexpected(ClientAuthError::config_invalid("config_home", std::string(kConfigHomeReason)));
   TOLM_ASSIGN_OR_RETURN(auto lock, lock_store_dir(*dir));
   // Only for its checks: an unsafe or unparsable config.toml fails this call too.
-  if (auto config = read_store_document({*dir, std::string(kConfigFile)}); !config) {
-    return std::unexpected(config.error());
-  }
+  TOLM_TRY(read_store_document({*dir, std::string(kConfigFile)}));
   TOLM_ASSIGN_OR_RETURN(auto credentials, read_store_document({*dir, std::string(kCredentialsFile)}));
   return default_api_key(credentials);
 }

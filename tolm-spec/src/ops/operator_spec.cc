@@ -1,5 +1,6 @@
 #include "tolm/ops/operator_spec.h"
 
+#include "tolm/codec/try.h"
 #include "ops/merged_union.h"
 
 namespace tolm::ops {
@@ -40,25 +41,18 @@ ReadResult<ops::OperatorSpec> Codec<ops::OperatorSpec>::read(Source& src) {
   ops::OperatorSpec out;
   bool description_seen = false;
   bool budget_seen = false;
-  auto action = ops::detail::read_merged<ops::OperatorAction>(
+  TOLM_ASSIGN_OR_RETURN(out.action, ops::detail::read_merged<ops::OperatorAction>(
       src, "struct OperatorSpec", [&](std::string_view key) -> ReadResult<bool> {
         if (key == "description") {
-          if (auto r = ops::detail::read_own_field(src, key, description_seen, out.description);
-              !r) {
-            return std::unexpected(std::move(r.error()));
-          }
+          TOLM_TRY(ops::detail::read_own_field(src, key, description_seen, out.description));
           return true;
         }
         if (key == "budget") {
-          if (auto r = ops::detail::read_own_field(src, key, budget_seen, out.budget); !r) {
-            return std::unexpected(std::move(r.error()));
-          }
+          TOLM_TRY(ops::detail::read_own_field(src, key, budget_seen, out.budget));
           return true;
         }
         return false;
-      });
-  if (!action) return std::unexpected(std::move(action.error()));
-  out.action = std::move(*action);
+      }));
   return out;
 }
 

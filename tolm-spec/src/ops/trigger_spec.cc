@@ -1,5 +1,6 @@
 #include "tolm/ops/trigger_spec.h"
 
+#include "tolm/codec/try.h"
 #include "ops/merged_union.h"
 
 namespace tolm::ops {
@@ -21,17 +22,12 @@ namespace tolm::codec {
 ReadResult<ops::TriggerSpec> Codec<ops::TriggerSpec>::read(Source& src) {
   ops::TriggerSpec out;
   bool description_seen = false;
-  auto trigger = ops::detail::read_merged<ops::TriggerKind>(
+  TOLM_ASSIGN_OR_RETURN(out.trigger, ops::detail::read_merged<ops::TriggerKind>(
       src, "struct TriggerSpec", [&](std::string_view key) -> ReadResult<bool> {
         if (key != "description") return false;
-        if (auto r = ops::detail::read_own_field(src, key, description_seen, out.description);
-            !r) {
-          return std::unexpected(std::move(r.error()));
-        }
+        TOLM_TRY(ops::detail::read_own_field(src, key, description_seen, out.description));
         return true;
-      });
-  if (!trigger) return std::unexpected(std::move(trigger.error()));
-  out.trigger = std::move(*trigger);
+      }));
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "tolm/prompt/compile.h"
 
+#include "tolm/codec/try.h"
 #include "tolm/prompt/errors.h"
 
 namespace tolm::prompt {
@@ -39,9 +40,7 @@ std::expected<Prompt, error::TolmError> compile_authored_prompt(Prompt prompt) {
   if (!authored) return std::unexpected(prompt_spec_error_into_tolm_error(std::move(authored.error())));
   auto fresh = validate_prompt(std::move(*authored));
   if (!fresh) return std::unexpected(prompt_spec_error_into_tolm_error(std::move(fresh.error())));
-  if (auto names = check_prompt_variable_names(*fresh); !names) {
-    return std::unexpected(std::move(names.error()));
-  }
+  TOLM_TRY(check_prompt_variable_names(*fresh));
   return std::move(*fresh);
 }
 

@@ -183,10 +183,8 @@ std::expected<Authority, std::string> parse_authority(std::string_view authority
   }
 
   if (file && host_text.empty()) return out;
-  auto host = special ? url_detail::parse_special_host(host_text)
-                      : url_detail::parse_opaque_host(host_text);
-  if (!host) return std::unexpected(host.error());
-  out.host = std::move(*host);
+  TOLM_ASSIGN_OR_RETURN(out.host, special ? url_detail::parse_special_host(host_text)
+                                          : url_detail::parse_opaque_host(host_text));
   if (file && out.host.kind == UrlHostKind::Domain && out.host.text == "localhost") {
     out.host = ParsedHost{};
   }

@@ -28,10 +28,9 @@ boost::asio::awaitable<std::expected<std::string, TolmError>> send_json_request_
   std::string request_id = request_id_or_new(options.request_id);
   std::optional<std::string_view> key;
   if (options.idempotency_key) key = *options.idempotency_key;
-  auto response = co_await send_api_request(ctx, method, url, request_id, body, key,
-                                            options.extra_headers);
-  if (!response) co_return std::unexpected(std::move(response.error()));
-  auto bytes = std::move(*response).read_body();
+  TOLM_CO_ASSIGN_OR_RETURN(auto response, co_await send_api_request(ctx, method, url, request_id, body, key,
+                                                                    options.extra_headers));
+  auto bytes = std::move(response).read_body();
   if (!bytes) co_return std::unexpected(body_read_error(bytes.error()));
   if (bytes->empty()) co_return std::string("null");
   co_return std::move(*bytes);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "tolm/codec/try.h"
 #include "tolm/semver/char_literal.h"
 
 namespace tolm::kesp {
@@ -67,17 +68,15 @@ std::string IdParseError::message() const {
 }
 
 std::expected<TraceId, IdParseError> parse_trace_id(std::string_view text) {
-  auto bytes = parse_hex<16>(text, IdParseError::Kind::TraceIdLength,
-                             IdParseError::Kind::TraceIdAllZero);
-  if (!bytes) return std::unexpected(bytes.error());
-  return TraceId{*bytes};
+  TOLM_ASSIGN_OR_RETURN(auto bytes,
+                        parse_hex<16>(text, IdParseError::Kind::TraceIdLength, IdParseError::Kind::TraceIdAllZero));
+  return TraceId{bytes};
 }
 
 std::expected<SpanId, IdParseError> parse_span_id(std::string_view text) {
-  auto bytes =
-      parse_hex<8>(text, IdParseError::Kind::SpanIdLength, IdParseError::Kind::SpanIdAllZero);
-  if (!bytes) return std::unexpected(bytes.error());
-  return SpanId{*bytes};
+  TOLM_ASSIGN_OR_RETURN(auto bytes,
+                        parse_hex<8>(text, IdParseError::Kind::SpanIdLength, IdParseError::Kind::SpanIdAllZero));
+  return SpanId{bytes};
 }
 
 std::expected<SpanId, IdParseError> span_id_from_bytes(std::span<const std::uint8_t, 8> bytes) {

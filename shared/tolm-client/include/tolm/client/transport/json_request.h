@@ -96,18 +96,15 @@ template <class Answer, class Body>
 boost::asio::awaitable<std::expected<Answer, TolmError>> request_json(
     const TransportContext& ctx, std::string_view method, std::string_view path,
     const Body& body, JsonRequestOptions options = {}) {
-  if (auto url = check_request_origin(ctx.origin, path); !url) {
-    co_return std::unexpected(std::move(url.error()));
-  }
+  TOLM_CO_TRY(check_request_origin(ctx.origin, path));
   codec::JsonTextSink sink;
   sink.text().reserve(128);
   codec::write(sink, body);
   if (sink.error()) co_return std::unexpected(request_serialization_error(sink.error()->message));
   std::optional<std::string> body_bytes = sink.take();
-  auto bytes = co_await send_json_request_bytes(ctx, method, path, std::move(body_bytes),
-                                                std::move(options));
-  if (!bytes) co_return std::unexpected(std::move(bytes.error()));
-  co_return decode_answer<Answer>(*bytes);
+  TOLM_CO_ASSIGN_OR_RETURN(auto bytes, co_await send_json_request_bytes(ctx, method, path, std::move(body_bytes),
+                                                                        std::move(options)));
+  co_return decode_answer<Answer>(bytes);
 }
 
 // "Bearer " + the current access token (or, with force_fresh, a freshly minted one), for
