@@ -5,18 +5,18 @@
 #include "read_bytes.h"
 #include "tolm/client/text.h"
 #include "tolm/client/utf8.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::cli {
 namespace {
 
 template <class T>
 std::expected<T, CliError> load_document(const std::filesystem::path& path, std::istream& standard_input) {
-  auto bytes = read_document_source(path, standard_input);
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  auto document = client::decode_gateway_document<T>(*bytes);
+  TOLM_ASSIGN_OR_RETURN(auto&& bytes, read_document_source(path, standard_input));  // wiped in place below
+  auto document = client::decode_gateway_document<T>(bytes);
   // The credential document may carry a managed secret: no copy of the text outlives
   // the read.
-  client::wipe_string(*bytes);
+  client::wipe_string(bytes);
   if (!document) return std::unexpected(invalid_document_error(path, document_decode_reason(document.error())));
   return std::move(*document);
 }

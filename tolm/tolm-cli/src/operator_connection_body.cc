@@ -3,19 +3,20 @@
 #include "read_bytes.h"
 #include "tolm/client/text.h"
 #include "tolm/client/utf8.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::cli {
 
 std::expected<std::string, CliError> read_operator_connection_body_text(std::string_view argument,
                                                                         std::istream& standard_input) {
-  auto bytes = argument == "-" ? detail::read_whole_standard_input(standard_input)
-                               : detail::read_whole_file(std::string(argument));
-  if (!bytes) return std::unexpected(std::move(bytes.error()));
-  if (!client::is_valid_utf8(*bytes)) {
-    client::wipe_string(*bytes);
+  // Bound in place (`auto&&`): the text is wiped where it was read.
+  TOLM_ASSIGN_OR_RETURN(auto&& bytes, argument == "-" ? detail::read_whole_standard_input(standard_input)
+                                                      : detail::read_whole_file(std::string(argument)));
+  if (!client::is_valid_utf8(bytes)) {
+    client::wipe_string(bytes);
     return std::unexpected(CliError::io("the body is not valid UTF-8 text"));
   }
-  return std::move(*bytes);
+  return std::move(bytes);
 }
 
 CliError operator_connection_body_error(std::string_view argument, const codec::ReadError& error) {

@@ -27,6 +27,7 @@
 #include "tolm/client/secret.h"
 #include "tolm/codec/error.h"
 #include "tolm/client/documents/yaml_document.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::cli {
 
@@ -41,10 +42,9 @@ CliError operator_connection_body_error(std::string_view argument, const codec::
 template <class Request>
 std::expected<Request, CliError> read_operator_connection_body(std::string_view argument,
                                                                std::istream& standard_input = std::cin) {
-  auto text = read_operator_connection_body_text(argument, standard_input);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto request = client::decode_single_yaml_document<Request>(*text);
-  client::wipe_string(*text);
+  TOLM_ASSIGN_OR_RETURN(auto&& text, read_operator_connection_body_text(argument, standard_input));  // wiped in place
+  auto request = client::decode_single_yaml_document<Request>(text);
+  client::wipe_string(text);
   if (!request) return std::unexpected(operator_connection_body_error(argument, request.error()));
   return std::move(*request);
 }
