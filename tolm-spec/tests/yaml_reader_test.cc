@@ -228,6 +228,18 @@ TEST(YamlReader, ManyCopiesOfALargeAnchorFail) {
   EXPECT_EQ(value_of(doc, "copies").items[2].items.size(), 2000u);
 }
 
+TEST(YamlReader, ManyCopiesOfALargeScalarFail) {
+  // One large scalar aliased many times adds few nodes but many bytes: bounded too.
+  std::string big(100000, 'x');
+  std::string text = "big: &big " + big + "\ncopies:\n";
+  for (int i = 0; i < 200; ++i) text += "- *big\n";
+  EXPECT_EQ(parse_error(text), (Error{"repetition limit exceeded", std::nullopt}));
+  // A few copies read.
+  std::string fine = "big: &big " + big + "\ncopies: [*big, *big, *big, *big, *big]\n";
+  Node doc = parse_ok(fine);
+  EXPECT_EQ(value_of(doc, "copies").items[4].text, big);
+}
+
 std::string nested_flow(int depth) {
   return std::string(depth, '[') + std::string(depth, ']');
 }

@@ -2,6 +2,7 @@
 // alias expansion under a size bound.
 #include <yaml.h>
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -38,6 +39,11 @@ constexpr std::string_view kCorePrefix = "tag:yaml.org,2002:";
 
 // Nodes that alias copies may add, per parse event of the document.
 constexpr std::size_t kCopiesPerEvent = 100;
+// Bytes of scalar text (with tags and anchors) that alias copies may add: this many per
+// byte of the stream, and never less than kMinCopyBytes. The node bound alone lets a few
+// aliases of one large scalar grow a small text into gigabytes.
+constexpr std::size_t kCopyBytesPerTextByte = 16;
+constexpr std::size_t kMinCopyBytes = std::size_t{1} << 20;
 
 std::size_t utf8_length(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -135,7 +141,7 @@ struct Frame {
 // Replaces alias placeholders by copies of their anchored nodes, in document order.
 class AliasExpander {
  public:
-  explicit AliasExpander(std::size_t budget) : budget_(budget) {}
+  AliasExpander(std::size_t budget, std::size_t byte_budget) : budget_(budget), byte_budget_(byte_budget) {}
 
   // `depth`: the number of collections around `node`.
   std::optional<Error> visit(Node& node, int depth) {
@@ -173,28 +179,38 @@ class AliasExpander {
       return Error{std::string(kRecursionLimitExceeded), placeholder.mark};
     }
     const Node& target = *it->second.node;
-    std::size_t limit = budget_ - copied_;
-    std::size_t count = 0;
+    Size limit{budget_ - copied_, byte_budget_ - copied_bytes_};
+    Size count;
     int height = measure(target, count, limit);
-    if (count > limit) return Error{std::string(kRepetitionLimitExceeded), std::nullopt};
+    if (count.nodes > limit.nodes || count.bytes > limit.bytes) {
+      return Error{std::string(kRepetitionLimitExceeded), std::nullopt};
+    }
     if (depth + height > kMaxDepth) {
       return Error{std::string(kRecursionLimitExceeded), placeholder.mark};
     }
-    copied_ += count;
+    copied_ += count.nodes;
+    copied_bytes_ += count.bytes;
     std::string name = std::move(placeholder.alias);
     placeholder = target;
     placeholder.alias = std::move(name);
     return std::nullopt;
   }
 
-  // Counts the nodes of `node` into `count` (stopping once past `limit`) and returns the
-  // number of collection levels it holds.
-  static int measure(const Node& node, std::size_t& count, std::size_t limit) {
-    ++count;
+  struct Size {
+    std::size_t nodes = 0;
+    std::size_t bytes = 0;
+    bool over(const Size& limit) const { return nodes > limit.nodes || bytes > limit.bytes; }
+  };
+
+  // Counts the nodes and bytes of `node` into `count` (stopping once past `limit`) and
+  // returns the number of collection levels it holds.
+  static int measure(const Node& node, Size& count, const Size& limit) {
+    ++count.nodes;
+    count.bytes += node.text.size() + node.tag.size() + node.anchor.size();
     if (node.kind == NodeKind::Scalar) return 0;
     int deepest = 0;
     auto child = [&](const Node& c) {
-      if (count > limit) return;
+      if (count.over(limit)) return;
       int h = measure(c, count, limit);
       if (h > deepest) deepest = h;
     };
@@ -207,7 +223,9 @@ class AliasExpander {
   }
 
   std::size_t budget_;
+  std::size_t byte_budget_;
   std::size_t copied_ = 0;
+  std::size_t copied_bytes_ = 0;
   std::unordered_map<std::string, Anchor> anchors_;
 };
 
@@ -384,7 +402,8 @@ struct DocumentReader::Impl {
     if (failure) return std::unexpected(std::move(*failure));
     if (!root) root.emplace();  // libyaml always gives a node; kept for safety
     if (has_aliases) {
-      AliasExpander expander(events * kCopiesPerEvent);
+      AliasExpander expander(events * kCopiesPerEvent,
+                             std::max(kMinCopyBytes, text.size() * kCopyBytesPerTextByte));
       if (auto error = expander.visit(*root, 0)) return std::unexpected(std::move(*error));
     }
     return std::move(*root);

@@ -10,8 +10,10 @@
 //     one); the collection that would be one level deeper fails with "recursion limit
 //     exceeded" at its own position;
 //   - the nodes added by alias copies are limited to 100 times the number of parse events
-//     of the document; the copy that passes the limit fails with "repetition limit
-//     exceeded" (no position). A "billion laughs" document fails this way;
+//     of the document, and the scalar text they add (tags and anchors included) to 16
+//     times the length of the stream (at least 1 MiB); the copy that passes either limit
+//     fails with "repetition limit exceeded" (no position). A "billion laughs" document
+//     fails this way, and so do many aliases of one large scalar;
 //   - an alias to an anchor not defined before it fails with "unknown anchor", and one
 //     that names a node still open around it (a recursive alias) with "recursion limit
 //     exceeded", both at the alias.
