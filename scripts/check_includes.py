@@ -20,7 +20,7 @@ import re
 import sys
 
 # Bottom first: the codec; the card model (errors and value rules, then the records, then
-# the union of every kind and the graph); the runtime and the HTTP transport; the client;
+# the union of every kind and the graph); the card-file loader; the runtime and the HTTP transport; the client;
 # the binding utilities; the agent loop; the card classes; the command line; the module.
 LIBRARIES: list[tuple[str, list[str]]] = [
     ("semver", ["shared/tolm-semver/"]),
@@ -51,6 +51,8 @@ LIBRARIES: list[tuple[str, list[str]]] = [
         # the card model's tests and benchmarks, and anything new in the folder
         "tolm-spec/",
     ]),
+    # card files and the workspace file read into submissions; above the whole card model
+    ("loader", ["shared/tolm-loader/"]),
     ("runtime", ["shared/tolm-runtime/"]),
     ("http", [
         "shared/tolm-client/include/tolm/client/transport/http_client.h",

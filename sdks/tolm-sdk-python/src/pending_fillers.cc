@@ -38,13 +38,6 @@ Result<void> build_cards_modules(PyObject* top) {
   return py::attach_submodule(top, cards.get());
 }
 
-Result<void> build_config_module(PyObject* top) {
-  TOLM_ASSIGN_OR_RETURN(Ref config, py::new_module("config"));
-  TOLM_TRY(py::add_exception_types(config.get()));
-  TOLM_TRY(py::attach_submodule(top, config.get()));
-  return py::enter_sys_modules("tolm.config", config.get());
-}
-
 Result<void> register_agent_module(PyObject* module) { return py::add_exception_types(module); }
 Result<void> register_tool_module(PyObject* module) { return py::add_exception_types(module); }
 Result<void> register_prompt_module(PyObject* module) { return py::add_exception_types(module); }

@@ -27,6 +27,7 @@
 // body as the template argument, its texts as data. A method's docstring starts with
 // its text signature, which is the one place its parameters and their defaults are
 // written (signature.h); one whose signature begins with "$self" is an instance method,
+// one that begins with "$cls" a class method (its body does not receive the class),
 // otherwise a static method. Bodies name their parameters' native types (cast.h); the
 // wrappers bind the arguments by the text signature, convert them, take the borrow that
 // the body's first parameter asks for (`const Native&`: shared, `Native&`: exclusive,
@@ -446,7 +447,7 @@ struct MemberWrap<C, I, Method<Fn>> {
       def.ml_flags = METH_NOARGS;
     } else {
       def.ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&fast));
-      def.ml_flags = METH_FASTCALL | METH_KEYWORDS | (sig.has_self ? 0 : METH_STATIC);
+      def.ml_flags = METH_FASTCALL | METH_KEYWORDS | (sig.has_self ? 0 : sig.has_cls ? METH_CLASS : METH_STATIC);
     }
     static const std::string stable_name(sig.name);
     def.ml_name = stable_name.c_str();

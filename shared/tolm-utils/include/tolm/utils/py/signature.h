@@ -44,6 +44,7 @@ struct Signature {
   std::string_view name;   // the callable's name, before "("
   std::string_view text;   // "(...)": the text signature as Python shows it
   bool has_self = false;
+  bool has_cls = false;  // "$cls" first: a class method (the class is not passed on)
   // Positional parameters first (positional-only ones leading), then keyword-only.
   std::array<Param, kMaxParams> params{};
   std::size_t count = 0;              // params used, excluding "**kwargs"
@@ -170,6 +171,9 @@ constexpr Signature parse_signature(std::string_view doc) {
     if (token == "$self") {
       if (index != 0) return sig;
       sig.has_self = true;
+    } else if (token == "$cls") {
+      if (index != 0) return sig;
+      sig.has_cls = true;
     } else if (token == "/") {
       if (keyword_only || sig.positional_only != 0) return sig;
       for (std::size_t k = 0; k < sig.count; ++k) sig.params[k].kind = ParamKind::PositionalOnly;
