@@ -345,7 +345,7 @@ TEST(LoaderReferences, SpacesAndUidsOfCardReferences) {
 
 LoadedCard loaded(spec::CardKind kind, std::string name, std::optional<std::string> version, std::string path,
                   std::vector<std::string> artifacts = {}) {
-  LoadedCard c{card::Metadata{}, card::CardSpec(service::PolicySpec{}), path, "tolm/v1", {}, kind};
+  LoadedCard c{card::Metadata{}, cardspec::CardSpec(service::PolicySpec{}), path, "tolm/v1", {}, kind};
   c.metadata.name = std::move(name);
   c.metadata.space = "ml";
   if (version) c.metadata.version = card::VersionSelector{semver::RegisterPathVersion::Form::Pin, *version};
