@@ -111,12 +111,12 @@ codec::ReadResult<TomlDocument> TomlDocument::parse(std::string text) {
   return doc;
 }
 
-std::expected<void, std::string> TomlDocument::commit(std::string next) {
+std::expected<void, TomlEditError> TomlDocument::commit(std::string next) {
   auto root = codec::toml::parse_document(next);
   if (!root) {
     std::string why = cat({"the edited document is not valid TOML: ", root.error().to_string()});
     wipe_string(next);
-    return std::unexpected(std::move(why));
+    return std::unexpected(TomlEditError{TomlEditError::Kind::InvalidResult, std::move(why)});
   }
   wipe_string(text_);
   wipe_node(root_);
@@ -202,18 +202,18 @@ std::string TomlDocument::without(std::vector<Range> ranges) const {
   return out;
 }
 
-std::expected<void, std::string> TomlDocument::set_string(std::string_view table, std::string_view key,
+std::expected<void, TomlEditError> TomlDocument::set_string(std::string_view table, std::string_view key,
                                                           std::string_view value, std::string_view after) {
   const Entry* t = root_.find(table);
   if (t == nullptr || t->value.kind != NodeKind::Table) {
-    return std::unexpected(cat({"`", table, "` is not a table"}));
+    return std::unexpected(TomlEditError{TomlEditError::Kind::NotATable, cat({"`", table, "` is not a table"})});
   }
   const Node& tbl = t->value;
   std::string quoted = toml_basic_string(value);
   std::string next;
   if (const Entry* e = tbl.find(key)) {
     if (!is_inline_value(e->value)) {
-      return std::unexpected(cat({"`", key, "` is a table of its own"}));
+      return std::unexpected(TomlEditError{TomlEditError::Kind::OwnSection, cat({"`", key, "` is a table of its own"})});
     }
     std::size_t b = offset_of(e->value.span.begin);
     std::size_t end = offset_of(e->value.span.end);
@@ -244,7 +244,10 @@ std::expected<void, std::string> TomlDocument::set_string(std::string_view table
       next = cat({std::string_view(text_).substr(0, at), " ", assignment, " ", std::string_view(text_).substr(at)});
     }
   } else {
-    if (anchor == nullptr) return std::unexpected(cat({"`", table, "` has no entry to follow"}));
+    if (anchor == nullptr) {
+      return std::unexpected(
+          TomlEditError{TomlEditError::Kind::NoEntryToFollow, cat({"`", table, "` has no entry to follow"})});
+    }
     std::size_t ls = line_start(anchor->key_span.begin.line);
     std::size_t key_at = offset_of(anchor->key_span.begin);
     std::string_view line = std::string_view(text_).substr(ls, key_at - ls);
@@ -264,7 +267,7 @@ std::expected<void, std::string> TomlDocument::set_string(std::string_view table
   return commit(std::move(next));
 }
 
-std::expected<void, std::string> TomlDocument::remove(std::string_view key) {
+std::expected<void, TomlEditError> TomlDocument::remove(std::string_view key) {
   const Entry* e = root_.find(key);
   if (e == nullptr) return {};
   std::vector<Range> ranges;
@@ -272,7 +275,7 @@ std::expected<void, std::string> TomlDocument::remove(std::string_view key) {
   return commit(without(std::move(ranges)));
 }
 
-std::expected<void, std::string> TomlDocument::set_tables(std::string_view key, const std::vector<StringTable>& tables) {
+std::expected<void, TomlEditError> TomlDocument::set_tables(std::string_view key, const std::vector<StringTable>& tables) {
   const Entry* e = root_.find(key);
   std::vector<Range> ranges;
   std::size_t insert_at = std::string::npos;

@@ -40,7 +40,7 @@ TEST(TomlDocument, SetStringKeepsEverythingElse) {
   for (const auto& c : cases) {
     auto doc = parse(c.text);
     auto r = doc.set_string("default", "access_token", "new", "api_key");
-    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error();
+    ASSERT_TRUE(r.has_value()) << c.name << ": " << r.error().message;
     EXPECT_EQ(doc.text(), c.expected) << c.name;
   }
 }
@@ -112,7 +112,8 @@ TEST(TomlDocument, SetTablesAppendsOrReplacesInline) {
   TomlDocument empty;
   ASSERT_TRUE(empty.set_tables("logins", {{{"origin", "o"}}}).has_value());
   EXPECT_EQ(empty.text(), "[[logins]]\norigin = \"o\"\n");
-  ASSERT_TRUE(empty.set_string("nothing", "a", "b").error().size() > 0);
+  EXPECT_EQ(empty.set_string("nothing", "a", "b").error(),
+            (TomlEditError{TomlEditError::Kind::NotATable, "`nothing` is not a table"}));
 }
 
 TEST(TomlDocument, RemoveTakesSubTables) {

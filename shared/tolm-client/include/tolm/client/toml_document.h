@@ -17,6 +17,7 @@
 #pragma once
 
 #include <expected>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -30,6 +31,19 @@ namespace tolm::client {
 // A TOML basic string: the text in double quotes, with `"`, `\` and control characters
 // escaped.
 std::string toml_basic_string(std::string_view text);
+
+// Why an edit of a TomlDocument was refused; the document is then unchanged.
+struct TomlEditError {
+  enum class Kind : std::uint8_t {
+    NotATable,         // the named top-level entry is not a table
+    OwnSection,        // the key's present value is a table or array of its own section
+    NoEntryToFollow,   // the table has no entry to place the new key after
+    InvalidResult,     // the edited text would not be valid TOML
+  };
+  Kind kind;
+  std::string message;  // says what was refused, for logs and error details
+  bool operator==(const TomlEditError&) const = default;
+};
 
 class TomlDocument {
  public:
@@ -54,20 +68,20 @@ class TomlDocument {
   // prefix), or, in an inline table, as ", key = value". Fails when `table` is not a
   // top-level table, when the present value is a table or array of its own section, or
   // when the table has no entry to follow.
-  std::expected<void, std::string> set_string(std::string_view table, std::string_view key,
+  std::expected<void, TomlEditError> set_string(std::string_view table, std::string_view key,
                                               std::string_view value, std::string_view after = {});
 
   // Removes the top-level `key` with everything written for it: its line(s), or every
   // "[key]" / "[[key]]" section (header and entries) and its sub-tables. Comments and
   // blank lines around them stay. Nothing to remove is not a failure.
-  std::expected<void, std::string> remove(std::string_view key);
+  std::expected<void, TomlEditError> remove(std::string_view key);
 
   // Replaces the top-level `key` by an array of tables, one "[[key]]" section per entry
   // with its string values in the given order; an empty list removes the key. The
   // sections take the place of the first old "[[key]]" section, or go to the end of the
   // document when the key was absent or written inline.
   using StringTable = std::vector<std::pair<std::string, std::string>>;
-  std::expected<void, std::string> set_tables(std::string_view key, const std::vector<StringTable>& tables);
+  std::expected<void, TomlEditError> set_tables(std::string_view key, const std::vector<StringTable>& tables);
 
  private:
   struct Range {
@@ -75,7 +89,7 @@ class TomlDocument {
     std::size_t end;
   };
   // Replaces the text with `next` when it parses; else keeps the old one.
-  std::expected<void, std::string> commit(std::string next);
+  std::expected<void, TomlEditError> commit(std::string next);
   std::size_t offset_of(codec::toml::Position p) const;
   std::size_t line_start(std::size_t line) const;
   std::size_t line_end(std::size_t line) const;  // after the line's newline
