@@ -7,6 +7,7 @@
 
 #include "fs_util.h"
 #include "sites.h"
+#include "tree_walk.h"
 #include "tolm/loader/loader.h"
 #include "tolm/loader/paths.h"
 #include "tolm/verify/binding_checks.h"
@@ -36,37 +37,15 @@ bool card_file_name(const fs::path& name) {
   return ext == "yaml" || ext == "yml";
 }
 
-// Depth first, entries in the order the file system lists them, links never followed.
+// The card files below `dir`: entries named *.yaml or *.yml that stay inside the root.
 std::optional<Diagnostic> collect_card_files(const fs::path& dir, const fs::path& root, std::vector<fs::path>& out) {
-  struct Level {
-    fs::directory_iterator it;
-  };
-  std::vector<Level> stack;
-  std::error_code ec;
-  stack.push_back({fs::directory_iterator(dir, ec)});
-  if (ec) return io_diagnostic(dir, ec);
-  while (!stack.empty()) {
-    fs::directory_iterator& it = stack.back().it;
-    if (it == fs::directory_iterator()) {
-      stack.pop_back();
-      continue;
-    }
-    fs::path entry = it->path();
-    fs::file_status status = it->symlink_status(ec);
-    if (ec) return io_diagnostic(entry, ec);
-    it.increment(ec);
-    if (ec) return io_diagnostic(entry.parent_path(), ec);
-    if (fs::is_directory(status)) {
-      stack.push_back({fs::directory_iterator(entry, ec)});
-      if (ec) return io_diagnostic(entry, ec);
-      continue;
-    }
-    if (!card_file_name(entry.filename())) continue;
+  return detail::walk_tree(dir, [&](const fs::path& entry, fs::file_status) -> std::optional<Diagnostic> {
+    if (!card_file_name(entry.filename())) return std::nullopt;
     auto canonical = canonicalize_in_workspace(root, entry);
     if (!canonical) return std::move(canonical.error());
     out.push_back(std::move(*canonical));
-  }
-  return std::nullopt;
+    return std::nullopt;
+  });
 }
 
 // The resolving pass over one card's sites.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "fs_util.h"
+#include "tree_walk.h"
 #include "tolm/spec/artifact_path.h"
 
 namespace tolm::loader {
@@ -30,31 +31,11 @@ Diagnostic envelope(std::string message, fs::path path) {
 }
 
 std::optional<Diagnostic> collect_registration_files(const fs::path& dir, std::vector<fs::path>& out) {
-  std::vector<fs::directory_iterator> stack;
-  std::error_code ec;
-  stack.emplace_back(dir, ec);
-  if (ec) return io_diagnostic(dir, ec);
-  while (!stack.empty()) {
-    fs::directory_iterator& it = stack.back();
-    if (it == fs::directory_iterator()) {
-      stack.pop_back();
-      continue;
-    }
-    fs::path entry = it->path();
-    fs::file_status status = it->symlink_status(ec);
-    if (ec) return io_diagnostic(entry, ec);
-    it.increment(ec);
-    if (ec) return io_diagnostic(entry.parent_path(), ec);
-    if (fs::is_regular_file(status)) {
-      out.push_back(std::move(entry));
-    } else if (fs::is_directory(status)) {
-      stack.emplace_back(entry, ec);
-      if (ec) return io_diagnostic(entry, ec);
-    } else {
-      return envelope("registration directory contains a non-regular artifact", entry);
-    }
-  }
-  return std::nullopt;
+  return detail::walk_tree(dir, [&](const fs::path& entry, fs::file_status status) -> std::optional<Diagnostic> {
+    if (!fs::is_regular_file(status)) return envelope("registration directory contains a non-regular artifact", entry);
+    out.push_back(entry);
+    return std::nullopt;
+  });
 }
 
 struct Digest {

@@ -191,6 +191,22 @@ std::string file_name_of(const fs::path& path) {
   return s;
 }
 
+// Why an entry named tolm.toml that is neither a regular file nor a directory cannot serve
+// as the workspace file; nothing when there is no such entry or it is a directory.
+std::optional<WorkspaceConfigError> unusable_workspace_file(const fs::path& candidate, fs::file_status status,
+                                                             std::error_code ec) {
+  if (!ec) {
+    if (fs::is_directory(status)) return std::nullopt;
+    return io_error("not a regular file", candidate);
+  }
+  if (ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory)
+    return io_error(detail::os_error_text(ec), candidate);
+  std::error_code link_ec;
+  if (fs::is_symlink(fs::symlink_status(candidate, link_ec)))
+    return io_error(detail::os_error_text(ec), candidate);  // a dangling link
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::string WorkspaceConfigError::display() const {
@@ -221,7 +237,12 @@ std::expected<std::optional<fs::path>, WorkspaceConfigError> TolmConfig::discove
   for (;;) {
     std::error_code ec;
     fs::path candidate = dir / "tolm.toml";
-    if (fs::is_regular_file(candidate, ec)) return std::optional<fs::path>(std::move(candidate));
+    fs::file_status status = fs::status(candidate, ec);
+    if (!ec && fs::is_regular_file(status)) return std::optional<fs::path>(std::move(candidate));
+    // A directory of that name is passed over. Anything else that is there but cannot be
+    // read as the file (a dangling or looping link, a pipe or device, an entry that cannot
+    // be examined) is an error: ignoring it would load the cards without their defaults.
+    if (auto unusable = unusable_workspace_file(candidate, status, ec)) return std::unexpected(std::move(*unusable));
     if (dir == dir.root_path()) return std::optional<fs::path>();
     if (fs::exists(dir / ".git", ec)) return std::optional<fs::path>();
     if (home && std::equal(dir.begin(), dir.end(), home->begin(), home->end())) return std::optional<fs::path>();

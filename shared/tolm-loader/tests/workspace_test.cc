@@ -1,5 +1,7 @@
 #include "tolm/loader/workspace.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -60,6 +62,33 @@ TEST(WorkspaceDiscovery, SkipsDirectoriesNamedLikeTheFileAndFollowsLinks) {
   auto r = TolmConfig::discover(t / "ws/sub");
   ASSERT_TRUE(r);
   EXPECT_EQ(*r, std::optional<fs::path>(t / "ws/tolm.toml"));
+}
+
+TEST(WorkspaceDiscovery, AnEntryThatIsThereButDoesNotReadIsAnError) {
+  TempTree t;
+  ScopedEnv home("HOME", t.root().c_str());
+  t.mkdir("fifo/sub");
+  ASSERT_EQ(::mkfifo((t / "fifo/tolm.toml").c_str(), 0600), 0);
+  t.mkdir("dangling/sub");
+  fs::create_symlink(t / "nowhere.toml", t / "dangling/tolm.toml");
+  t.mkdir("loop/sub");
+  fs::create_symlink(t / "loop/tolm.toml", t / "loop/tolm.toml");
+  struct Case {
+    std::string dir;
+    std::string message;
+  } cases[] = {
+      {"fifo", "not a regular file"},
+      {"dangling", "No such file or directory (os error 2)"},
+      {"loop", "Too many levels of symbolic links (os error 40)"},
+  };
+  for (const Case& c : cases) {
+    auto r = TolmConfig::discover(t / c.dir / "sub");
+    ASSERT_FALSE(r) << c.dir;
+    EXPECT_EQ(r.error().kind, K::Io);
+    EXPECT_EQ(r.error().message, c.message);
+    EXPECT_EQ(r.error().path, t / c.dir / "tolm.toml");
+    EXPECT_EQ(workspace_config_error_into_tolm_error(r.error()).code(), "TOLM_CFG_400_INVALID_TOML");
+  }
 }
 
 TEST(WorkspaceDiscovery, StartThatCannotBeCanonicalised) {

@@ -16,8 +16,9 @@
 // parent, and stops after the first directory that is "/", holds ".git" or is the
 // canonical HOME. Reading refuses everything outside the schema: unknown keys, kinds that
 // are not card kinds (and "External"), `name` in any defaults table, values that break the
-// metadata rules. A file that exists but does not read is always an error; only the absence
-// of a file means "no defaults".
+// metadata rules. A file that exists but does not read is always an error (so is an entry of
+// that name that is a dangling link, a pipe or a device); only the absence of a file (or a
+// directory of that name, which is passed over) means "no defaults".
 //
 // Pure functions over the file system and the environment; no state, no caching; safe on
 // any thread.
