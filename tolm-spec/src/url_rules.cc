@@ -4,23 +4,35 @@
 
 namespace tolm::spec {
 
-std::expected<std::string, std::string> check_origin_url(const Url& url, bool bare) {
-  if (!url.has_host()) return std::unexpected(std::string("origin must have a host"));
+std::string OriginError::message() const {
+  switch (kind) {
+    case Kind::ParseFailed: return detail;
+    case Kind::NoHost: return "origin must have a host";
+    case Kind::NotHttps: return "scheme " + detail + " is not https";
+    case Kind::Userinfo: return "origin must not carry userinfo";
+    case Kind::NotBare: return "origin must not carry a path, query, or fragment";
+  }
+  return detail;
+}
+
+std::expected<std::string, OriginError> check_origin_url(const Url& url, bool bare) {
+  if (!url.has_host()) return std::unexpected(OriginError{OriginError::Kind::NoHost, {}});
   const bool allowed =
       url.scheme == "https" || (url.scheme == "http" && is_loopback_host(url));
-  if (!allowed) return std::unexpected("scheme " + url.scheme + " is not https");
+  if (!allowed) return std::unexpected(OriginError{OriginError::Kind::NotHttps, url.scheme});
   if (!url.username.empty() || !url.password.empty()) {
-    return std::unexpected(std::string("origin must not carry userinfo"));
+    return std::unexpected(OriginError{OriginError::Kind::Userinfo, {}});
   }
   if (bare && (url.path != "/" || url.query || url.fragment)) {
-    return std::unexpected(std::string("origin must not carry a path, query, or fragment"));
+    return std::unexpected(OriginError{OriginError::Kind::NotBare, {}});
   }
   return origin_text(url);
 }
 
-std::expected<std::string, std::string> normalize_origin(std::string_view text) {
-  TOLM_ASSIGN_OR_RETURN(auto url, parse_url(text));
-  return check_origin_url(url, /*bare=*/true);
+std::expected<std::string, OriginError> normalize_origin(std::string_view text) {
+  auto url = parse_url(text);
+  if (!url) return std::unexpected(OriginError{OriginError::Kind::ParseFailed, url.error().message()});
+  return check_origin_url(*url, /*bare=*/true);
 }
 
 std::string UrlRuleError::to_string() const {
@@ -36,7 +48,7 @@ namespace {
 
 std::expected<Url, UrlRuleError> parse_with_host(std::string_view text) {
   auto url = parse_url(text);
-  if (!url) return std::unexpected(UrlRuleError{UrlRuleError::Kind::ParseFailed, url.error()});
+  if (!url) return std::unexpected(UrlRuleError{UrlRuleError::Kind::ParseFailed, url.error().message()});
   if (!url->has_host()) return std::unexpected(UrlRuleError{UrlRuleError::Kind::MissingAuthority, {}});
   return std::move(*url);
 }

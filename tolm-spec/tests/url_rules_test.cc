@@ -27,7 +27,7 @@ TEST(NormalizeOrigin, Accepted) {
   };
   for (const auto& c : cases) {
     auto r = normalize_origin(c.text);
-    ASSERT_TRUE(r.has_value()) << c.text << ": " << r.error();
+    ASSERT_TRUE(r.has_value()) << c.text << ": " << r.error().message();
     EXPECT_EQ(*r, c.origin) << c.text;
   }
 }
@@ -57,7 +57,7 @@ TEST(NormalizeOrigin, Refused) {
   for (const auto& c : cases) {
     auto r = normalize_origin(c.text);
     ASSERT_FALSE(r.has_value()) << c.text;
-    EXPECT_EQ(r.error(), c.error) << c.text;
+    EXPECT_EQ(r.error().message(), c.error) << c.text;
   }
 }
 
@@ -67,15 +67,15 @@ TEST(CheckOriginUrl, WithoutBarePathsAreIgnored) {
     auto url = parse_url(text);
     ASSERT_TRUE(url.has_value()) << text;
     auto r = check_origin_url(*url, /*bare=*/false);
-    ASSERT_TRUE(r.has_value()) << text << ": " << r.error();
+    ASSERT_TRUE(r.has_value()) << text << ": " << r.error().message();
     EXPECT_EQ(*r, "https://example.com");
     EXPECT_FALSE(check_origin_url(*url, /*bare=*/true).has_value()) << text;
   }
   // The scheme is checked before user information, user information before the path.
   auto url = parse_url("http://user@example.com/path");
-  EXPECT_EQ(check_origin_url(*url, false).error(), "scheme http is not https");
+  EXPECT_EQ(check_origin_url(*url, false).error(), (OriginError{OriginError::Kind::NotHttps, "http"}));
   url = parse_url("https://user@example.com/path");
-  EXPECT_EQ(check_origin_url(*url, true).error(), "origin must not carry userinfo");
+  EXPECT_EQ(check_origin_url(*url, true).error(), (OriginError{OriginError::Kind::Userinfo, {}}));
 }
 
 TEST(RequireHttpUrl, Table) {

@@ -78,7 +78,7 @@ TEST(ParseUrl, Components) {
   };
   for (const auto& c : cases) {
     auto url = parse_url(c.text);
-    ASSERT_TRUE(url.has_value()) << c.text << ": " << url.error();
+    ASSERT_TRUE(url.has_value()) << c.text << ": " << url.error().message();
     EXPECT_EQ(url->scheme, c.scheme) << c.text;
     EXPECT_EQ(url->host_kind, c.kind) << c.text;
     EXPECT_EQ(url->host, c.host) << c.text;
@@ -142,7 +142,7 @@ TEST(ParseUrl, Failures) {
   for (const auto& c : cases) {
     auto url = parse_url(c.text);
     ASSERT_FALSE(url.has_value()) << c.text;
-    EXPECT_EQ(url.error(), c.error) << c.text;
+    EXPECT_EQ(url.error().message(), c.error) << c.text;
   }
 }
 
@@ -163,7 +163,7 @@ TEST(ParseUrl, LoopbackHosts) {
   };
   for (const auto& c : cases) {
     auto url = parse_url(c.text);
-    ASSERT_TRUE(url.has_value()) << c.text << ": " << url.error();
+    ASSERT_TRUE(url.has_value()) << c.text << ": " << url.error().message();
     EXPECT_EQ(is_loopback_host(*url), c.loopback) << c.text;
   }
 }

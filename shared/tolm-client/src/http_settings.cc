@@ -21,13 +21,13 @@ std::expected<std::string, ClientAuthError> check_http_config(const HttpConfig& 
   if (config.base_url.empty()) return invalid(kBaseUrl, "must not be empty");
   if (config.timeout_ms == 0) return invalid("http_config.timeout_ms", "must be at least 1");
   auto url = spec::parse_url(config.base_url);
-  if (!url) return invalid(kBaseUrl, cat({"not an absolute URL: ", url.error()}));
+  if (!url) return invalid(kBaseUrl, cat({"not an absolute URL: ", url.error().message()}));
   auto origin = spec::check_origin_url(*url, /*bare=*/false);
   if (!origin) {
     if (url->scheme == "http" && url->username.empty() && url->password.empty()) {
       return invalid(kBaseUrl, std::string(kCleartext));
     }
-    return invalid(kBaseUrl, std::move(origin.error()));
+    return invalid(kBaseUrl, origin.error().message());
   }
   return std::move(*origin);
 }

@@ -221,7 +221,7 @@ std::expected<std::shared_ptr<const AuthClient>, ClientAuthError> build_auth_cli
   client->token_url = cat({client->origin, kTokenPath});
   for (const std::string* url : {&client->device_authorization_url, &client->token_url}) {
     if (auto parsed = spec::parse_url(*url); !parsed) {
-      return std::unexpected(ClientAuthError::config_invalid("http_config.base_url", parsed.error()));
+      return std::unexpected(ClientAuthError::config_invalid("http_config.base_url", parsed.error().message()));
     }
   }
   return std::shared_ptr<const AuthClient>(std::move(client));

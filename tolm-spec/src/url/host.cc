@@ -12,10 +12,9 @@
 namespace tolm::spec::url_detail {
 namespace {
 
-constexpr std::string_view kInvalidDomainCharacter = "invalid domain character";
-constexpr std::string_view kInvalidIpv4 = "invalid IPv4 address";
-constexpr std::string_view kInvalidIpv6 = "invalid IPv6 address";
-constexpr std::string_view kInvalidIdna = "invalid international domain name";
+constexpr UrlParseError::Kind kInvalidIpv4 = UrlParseError::Kind::InvalidIpv4;
+constexpr UrlParseError::Kind kInvalidIpv6 = UrlParseError::Kind::InvalidIpv6;
+constexpr UrlParseError::Kind kInvalidIdna = UrlParseError::Kind::InvalidDomainName;
 
 constexpr bool is_forbidden_host_char(unsigned char c) {
   switch (c) {
@@ -103,7 +102,7 @@ bool needs_idna(std::string_view domain) {
 
 // Domain to ASCII: lower case for plain ASCII names; UTS 46 non-transitional processing
 // through libidn2 for international names and punycode labels.
-std::expected<std::string, std::string> domain_to_ascii(const std::string& domain) {
+std::expected<std::string, UrlParseError> domain_to_ascii(const std::string& domain) {
   if (!needs_idna(domain)) {
     std::string out = domain;
     for (char& c : out) {
@@ -112,22 +111,22 @@ std::expected<std::string, std::string> domain_to_ascii(const std::string& domai
     return out;
   }
   if (domain.find('\0') != std::string::npos) {
-    return std::unexpected(std::string(kInvalidDomainCharacter));
+    return std::unexpected(UrlParseError{UrlParseError::Kind::InvalidDomainCharacter, {}});
   }
   char* raw = nullptr;
   const int rc = idn2_to_ascii_8z(domain.c_str(), &raw, IDN2_NONTRANSITIONAL);
   std::unique_ptr<char, decltype(&idn2_free)> owned(raw, &idn2_free);
   if (rc != IDN2_OK || raw == nullptr || *raw == '\0') {
-    return std::unexpected(std::string(kInvalidIdna));
+    return std::unexpected(UrlParseError{kInvalidIdna, {}});
   }
   return std::string(raw);
 }
 
-std::expected<ParsedHost, std::string> parse_ipv6_host(std::string_view input) {
-  if (input.size() < 2 || input.back() != ']') return std::unexpected(std::string(kInvalidIpv6));
+std::expected<ParsedHost, UrlParseError> parse_ipv6_host(std::string_view input) {
+  if (input.size() < 2 || input.back() != ']') return std::unexpected(UrlParseError{kInvalidIpv6, {}});
   const std::string_view inner = input.substr(1, input.size() - 2);
   auto parsed = boost::urls::parse_ipv6_address(boost::core::string_view(inner.data(), inner.size()));
-  if (!parsed) return std::unexpected(std::string(kInvalidIpv6));
+  if (!parsed) return std::unexpected(UrlParseError{kInvalidIpv6, {}});
   const auto bytes = parsed->to_bytes();
   ParsedHost host;
   host.kind = UrlHostKind::Ipv6;
@@ -210,18 +209,18 @@ std::string serialize_ipv6(const std::array<std::uint16_t, 8>& pieces) {
   return out;
 }
 
-std::expected<ParsedHost, std::string> parse_special_host(std::string_view input) {
+std::expected<ParsedHost, UrlParseError> parse_special_host(std::string_view input) {
   if (!input.empty() && input.front() == '[') return parse_ipv6_host(input);
   TOLM_ASSIGN_OR_RETURN(auto ascii, domain_to_ascii(percent_decode(input)));
   for (char c : ascii) {
     if (is_forbidden_domain_char(static_cast<unsigned char>(c))) {
-      return std::unexpected(std::string(kInvalidDomainCharacter));
+      return std::unexpected(UrlParseError{UrlParseError::Kind::InvalidDomainCharacter, {}});
     }
   }
   ParsedHost host;
   if (ends_in_number(ascii)) {
     auto address = parse_ipv4(ascii);
-    if (!address) return std::unexpected(std::string(kInvalidIpv4));
+    if (!address) return std::unexpected(UrlParseError{kInvalidIpv4, {}});
     host.kind = UrlHostKind::Ipv4;
     host.ipv4 = *address;
     host.text = serialize_ipv4(*address);
@@ -232,14 +231,14 @@ std::expected<ParsedHost, std::string> parse_special_host(std::string_view input
   return host;
 }
 
-std::expected<ParsedHost, std::string> parse_opaque_host(std::string_view input) {
+std::expected<ParsedHost, UrlParseError> parse_opaque_host(std::string_view input) {
   if (!input.empty() && input.front() == '[') return parse_ipv6_host(input);
   ParsedHost host;
   if (input.empty()) return host;
   static constexpr char kHex[] = "0123456789ABCDEF";
   for (char ch : input) {
     const auto c = static_cast<unsigned char>(ch);
-    if (is_forbidden_host_char(c)) return std::unexpected(std::string(kInvalidDomainCharacter));
+    if (is_forbidden_host_char(c)) return std::unexpected(UrlParseError{UrlParseError::Kind::InvalidDomainCharacter, {}});
     if (c <= 0x1F || c >= 0x7F) {
       host.text += '%';
       host.text += kHex[c >> 4];

@@ -23,12 +23,12 @@ struct ParsedHost {
 // The host of a special URL (not empty). Brackets mean IPv6; otherwise the text is
 // percent-decoded, mapped to ASCII (lower case; libidn2 for non-ASCII or "xn--" labels),
 // checked for forbidden characters, and read as IPv4 when it ends in a number.
-std::expected<ParsedHost, std::string> parse_special_host(std::string_view input);
+std::expected<ParsedHost, UrlParseError> parse_special_host(std::string_view input);
 
 // The host of a non-special URL: brackets mean IPv6; otherwise any forbidden character
 // fails and the rest is kept, with non-ASCII and control bytes percent-encoded. An empty
 // input gives kind None.
-std::expected<ParsedHost, std::string> parse_opaque_host(std::string_view input);
+std::expected<ParsedHost, UrlParseError> parse_opaque_host(std::string_view input);
 
 // The browser IPv4 parser: 1 to 4 dot-separated numbers (a trailing dot allowed), each
 // decimal, octal (leading 0) or hex (0x); every number but the last below 256, the last

@@ -12,12 +12,9 @@ namespace {
 
 using url_detail::ParsedHost;
 
-constexpr std::string_view kNoBase = "relative URL without a base";
-constexpr std::string_view kEmptyHost = "empty host";
-constexpr std::string_view kInvalidPort = "invalid port number";
 
-std::unexpected<std::string> fail(std::string_view text) {
-  return std::unexpected(std::string(text));
+std::unexpected<UrlParseError> fail(UrlParseError::Kind kind, std::string detail = {}) {
+  return std::unexpected(UrlParseError{kind, std::move(detail)});
 }
 
 constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -136,7 +133,7 @@ struct Authority {
   std::optional<std::uint16_t> port;
 };
 
-std::expected<Authority, std::string> parse_authority(std::string_view authority,
+std::expected<Authority, UrlParseError> parse_authority(std::string_view authority,
                                                       std::string_view scheme, bool special) {
   Authority out;
   const bool file = scheme == "file";
@@ -145,7 +142,7 @@ std::expected<Authority, std::string> parse_authority(std::string_view authority
     if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
       const std::string_view userinfo = authority.substr(0, at);
       host_port = authority.substr(at + 1);
-      if (host_port.empty()) return fail(kEmptyHost);
+      if (host_port.empty()) return fail(UrlParseError::Kind::EmptyHost);
       const std::size_t colon = userinfo.find(':');
       out.username = encode(userinfo.substr(0, colon), Component::Userinfo);
       if (colon != std::string_view::npos) {
@@ -160,7 +157,7 @@ std::expected<Authority, std::string> parse_authority(std::string_view authority
     if (!host_port.empty() && host_port.front() == '[') {
       const std::size_t close = host_port.find(']');
       if (close != std::string_view::npos && close + 1 < host_port.size()) {
-        if (host_port[close + 1] != ':') return fail("invalid IPv6 address");
+        if (host_port[close + 1] != ':') return fail(UrlParseError::Kind::InvalidIpv6);
         host_text = host_port.substr(0, close + 1);
         port_text = host_port.substr(close + 2);
       }
@@ -169,15 +166,15 @@ std::expected<Authority, std::string> parse_authority(std::string_view authority
       port_text = host_port.substr(colon + 1);
     }
   }
-  if (host_text.empty() && (special && !file)) return fail(kEmptyHost);
-  if (host_text.empty() && port_text) return fail(kEmptyHost);
+  if (host_text.empty() && (special && !file)) return fail(UrlParseError::Kind::EmptyHost);
+  if (host_text.empty() && port_text) return fail(UrlParseError::Kind::EmptyHost);
 
   if (port_text && !port_text->empty()) {
     std::uint32_t value = 0;
     for (char c : *port_text) {
-      if (!is_digit(c)) return fail(kInvalidPort);
+      if (!is_digit(c)) return fail(UrlParseError::Kind::InvalidPort);
       value = value * 10 + static_cast<std::uint32_t>(c - '0');
-      if (value > 65535) return fail(kInvalidPort);
+      if (value > 65535) return fail(UrlParseError::Kind::InvalidPort);
     }
     if (default_port(scheme) != value) out.port = static_cast<std::uint16_t>(value);
   }
@@ -205,18 +202,32 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
   return std::nullopt;
 }
 
-std::expected<Url, std::string> parse_url(std::string_view text) {
+std::string UrlParseError::message() const {
+  switch (kind) {
+    case Kind::NoBase: return "relative URL without a base";
+    case Kind::EmptyHost: return "empty host";
+    case Kind::InvalidPort: return "invalid port number";
+    case Kind::InvalidIpv4: return "invalid IPv4 address";
+    case Kind::InvalidIpv6: return "invalid IPv6 address";
+    case Kind::InvalidDomainCharacter: return "invalid domain character";
+    case Kind::InvalidDomainName: return "invalid international domain name";
+    case Kind::Malformed: return detail;
+  }
+  return detail;
+}
+
+std::expected<Url, UrlParseError> parse_url(std::string_view text) {
   const std::string input = preprocess(text);
 
   // Scheme: a letter, then letters, digits, "+", "-" or ".", then ":".
-  if (input.empty() || !is_alpha(input[0])) return fail(kNoBase);
+  if (input.empty() || !is_alpha(input[0])) return fail(UrlParseError::Kind::NoBase);
   std::size_t colon = 1;
   while (colon < input.size() && (is_alpha(input[colon]) || is_digit(input[colon]) ||
                                   input[colon] == '+' || input[colon] == '-' ||
                                   input[colon] == '.')) {
     ++colon;
   }
-  if (colon >= input.size() || input[colon] != ':') return fail(kNoBase);
+  if (colon >= input.size() || input[colon] != ':') return fail(UrlParseError::Kind::NoBase);
 
   Url url;
   url.scheme = input.substr(0, colon);
@@ -292,7 +303,7 @@ std::expected<Url, std::string> parse_url(std::string_view text) {
   if (fragment) rfc += "#" + encode(*fragment, Component::QueryOrFragment);
 
   auto view = boost::urls::parse_uri(boost::core::string_view(rfc.data(), rfc.size()));
-  if (!view) return fail(view.error().message());
+  if (!view) return fail(UrlParseError::Kind::Malformed, view.error().message());
 
   url.username = std::move(authority.username);
   url.password = std::move(authority.password);

@@ -82,7 +82,7 @@ std::expected<Endpoint, ClientAuthError> endpoint_from_settings(const GrpcSettin
     return Endpoint{"unix:" + std::string(path), false, {}};
   }
   auto parsed = spec::parse_url(url);
-  if (!parsed) return invalid(parsed.error());
+  if (!parsed) return invalid(parsed.error().message());
   if (parsed->scheme != "http" && parsed->scheme != "https") {
     return invalid("scheme " + parsed->scheme + " is not http, https or unix");
   }

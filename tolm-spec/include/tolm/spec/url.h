@@ -56,11 +56,28 @@ struct Url {
   bool is_special() const;
 };
 
-// Parses an absolute URL; on failure returns the parser's error text, for example
-// "relative URL without a base", "empty host", "invalid port number",
-// "invalid IPv4 address", "invalid IPv6 address", "invalid domain character" or
-// "invalid international domain name".
-std::expected<Url, std::string> parse_url(std::string_view text);
+// Why a text is not an absolute URL.
+struct UrlParseError {
+  enum class Kind : std::uint8_t {
+    NoBase,                  // "relative URL without a base"
+    EmptyHost,               // "empty host"
+    InvalidPort,             // "invalid port number"
+    InvalidIpv4,             // "invalid IPv4 address"
+    InvalidIpv6,             // "invalid IPv6 address"
+    InvalidDomainCharacter,  // "invalid domain character"
+    InvalidDomainName,       // "invalid international domain name"
+    Malformed,               // the final syntax check's own text, in `detail`
+  };
+  Kind kind;
+  std::string detail;  // Malformed only
+
+  // The parser's error text (above).
+  std::string message() const;
+  bool operator==(const UrlParseError&) const = default;
+};
+
+// Parses an absolute URL.
+std::expected<Url, UrlParseError> parse_url(std::string_view text);
 
 // The scheme's default port: 80 for http and ws, 443 for https and wss, 21 for ftp.
 std::optional<std::uint16_t> default_port(std::string_view scheme);

@@ -21,18 +21,33 @@
 
 namespace tolm::spec {
 
-// The origin rule, in this order, the first failure deciding:
-// 1. no host: "origin must have a host";
-// 2. the scheme must be https, or http with a loopback host: else "scheme {} is not https";
-// 3. a user name or password: "origin must not carry userinfo";
-// 4. only when `bare`: a path other than "/", or any query or fragment (even empty):
-//    "origin must not carry a path, query, or fragment".
-// Returns the origin text (origin_text in url.h). Callers compare origins by these texts.
-std::expected<std::string, std::string> check_origin_url(const Url& url, bool bare);
+// Why a URL is not an acceptable origin.
+struct OriginError {
+  enum class Kind : std::uint8_t {
+    ParseFailed,  // the parser's text (`detail`)
+    NoHost,       // "origin must have a host"
+    NotHttps,     // "scheme {detail} is not https"
+    Userinfo,     // "origin must not carry userinfo"
+    NotBare,      // "origin must not carry a path, query, or fragment"
+  };
+  Kind kind;
+  std::string detail;  // ParseFailed: the parser's text; NotHttps: the scheme
 
-// Parses `text` and applies check_origin_url with `bare` set. The error is the parser's
-// text or the refusal text.
-std::expected<std::string, std::string> normalize_origin(std::string_view text);
+  std::string message() const;
+  bool operator==(const OriginError&) const = default;
+};
+
+// The origin rule, in this order, the first failure deciding:
+// 1. no host: NoHost;
+// 2. the scheme must be https, or http with a loopback host: else NotHttps;
+// 3. a user name or password: Userinfo;
+// 4. only when `bare`: a path other than "/", or any query or fragment (even empty):
+//    NotBare.
+// Returns the origin text (origin_text in url.h). Callers compare origins by these texts.
+std::expected<std::string, OriginError> check_origin_url(const Url& url, bool bare);
+
+// Parses `text` (a failure is ParseFailed) and applies check_origin_url with `bare` set.
+std::expected<std::string, OriginError> normalize_origin(std::string_view text);
 
 // The failure of the http(s)-only rule and the issuer rule.
 struct UrlRuleError {
