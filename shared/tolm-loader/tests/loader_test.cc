@@ -1,6 +1,7 @@
 #include "tolm/loader/loader.h"
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
 
@@ -70,6 +71,13 @@ TEST(LoaderEntry, LinksFifosAndDevicesInTheTree) {
   fs::remove(w / "dev.yaml");
   EXPECT_EQ(failure_text(w, w.root()), envelope_json("/ws/pipe.yaml", "loader entry is not a regular file"));
   fs::remove(w / "pipe.yaml");
+  // A device node inside the workspace (where the system lets us make one) is never opened.
+  if (::mknod((w / "dev/null.yaml").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0 ||
+      (fs::create_directories(w / "dev") &&
+       ::mknod((w / "dev/null.yaml").c_str(), S_IFCHR | 0600, ::makedev(1, 3)) == 0)) {
+    EXPECT_EQ(failure_text(w, w.root()), envelope_json("/ws/dev/null.yaml", "loader entry is not a regular file"));
+    fs::remove_all(w / "dev");
+  }
   fs::create_symlink(outside / "x.yaml", w / "out.yaml");
   EXPECT_EQ(failure_text(w, w.root()), escape_json("/ws/out.yaml"));
   fs::remove(w / "out.yaml");
