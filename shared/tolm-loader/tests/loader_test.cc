@@ -463,5 +463,28 @@ TEST(PrepareSubmission, ChecksEveryArtifact) {
   EXPECT_EQ(prepared("[{relative_path: host.bin}]"), escape_json(kFile));
 }
 
+TEST(PrepareSubmission, WarningsPassAndErrorsReturnTheWholeList) {
+  TempTree t;
+  Diagnostic warning = make_diagnostic(error::ErrorKind::LoaderPathAbsoluteAdvisory, "absolute path breaks portability",
+                                       "/ws/a.yaml", codec::Object{{"absolute", true}}, Severity::Warning);
+  Diagnostic failure = make_diagnostic(error::ErrorKind::LoaderIo, "boom", "/ws/b.yaml");
+  LoadResult warned;
+  warned.workspace_root = t.root();
+  warned.diagnostics = {warning, warning};
+  GraphSubmission s;
+  s.metadata.name = "card-one";
+  warned.submissions.push_back({s, t.root() / "a.yaml"});
+  auto ok = prepare_submission(warned);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->submissions, std::vector<GraphSubmission>{s});
+  EXPECT_TRUE(ok->artifacts.empty());
+
+  LoadResult failed = warned;
+  failed.diagnostics = {warning, failure, warning};
+  auto refused = prepare_submission(failed);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), failed.diagnostics);
+}
+
 }  // namespace
 }  // namespace tolm::loader
