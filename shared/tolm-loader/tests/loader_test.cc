@@ -437,6 +437,19 @@ TEST(FileTags, ExpandsOnlyInsideInlineBodies) {
   EXPECT_EQ(holder("    inline: !file texts/out.txt\n"), escape_json(kFile));
 }
 
+TEST(FileTags, AliasesOfAnIncludedFileAreBoundedInTotal) {
+  Workspace w;
+  w.write("big.txt", std::string(std::size_t{1} << 20, 'x'));
+  std::string text = "kind: Policy\nmetadata: {name: abc, version: 1.0.0}\nspec:\n  notes:\n    a: {inline: &big !file big.txt}\n    b: [";
+  for (int i = 0; i < 70; ++i) text += i ? ", {inline: *big}" : "{inline: *big}";
+  w.write("c.yaml", text + "]\n");
+  EXPECT_EQ(failure_text(w, w / "c.yaml"),
+            envelope_json(kFile, "!file inclusions of one document exceed 67108864 bytes"));
+  // A few copies read.
+  w.write("c.yaml", text.substr(0, text.rfind("b: [")) + "b: [{inline: *big}, {inline: *big}]\n");
+  EXPECT_EQ(failure_text(w, w / "c.yaml"), "loaded");
+}
+
 // ---- submission preparation ----
 
 TEST(PrepareSubmission, ChecksEveryArtifact) {
