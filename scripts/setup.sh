@@ -22,10 +22,10 @@ if ((${#missing[@]})); then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
 fi
 
-# 2. Configure (once) and build.
+# 2. Configure (once; TOLM_CMAKE_CACHE names an initial-cache file of other settings) and build.
 if [ ! -f "$build/build.ninja" ]; then
   cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPython3_EXECUTABLE=/usr/bin/python3 >/dev/null
+    -DPython3_EXECUTABLE=/usr/bin/python3 ${TOLM_CMAKE_CACHE:+-C "$TOLM_CMAKE_CACHE"} >/dev/null
 fi
 # The progress lines are dropped; a failed build fails the script.
 build_rc=0

@@ -18,7 +18,9 @@ grep -v -E '^ *([0-9]+/[0-9]+ Test +#[0-9]+: .* Passed|Start +[0-9]+:)|^Internal
 [ "$ctest_rc" -eq 0 ] || status=1
 
 cd "$root"
-"$build/venv/bin/python" -m pytest -q -p no:cacheprovider "$@"
+# TOLM_PYTEST_PREFIX: a command put before the interpreter (scripts/sanitize.sh sets one).
+read -ra prefix <<<"${TOLM_PYTEST_PREFIX:-}"
+"${prefix[@]}" "$build/venv/bin/python" -m pytest -q -p no:cacheprovider "$@"
 pytest_rc=$?
 # 5 means pytest collected nothing: that is a failure here too.
 [ "$pytest_rc" -eq 0 ] || status=1
