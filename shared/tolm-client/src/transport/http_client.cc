@@ -286,8 +286,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
     bool removed = false;
   };
 
-  Engine(asio::io_context::executor_type ex, HttpClientOptions opts)
-      : io(ex), strand(asio::make_strand(ex)), timer(ex), options(std::move(opts)) {}
+  explicit Engine(HttpClientOptions opts) : options(std::move(opts)) {}
   ~Engine() {
     if (multi) curl_multi_cleanup(multi);
     if (share) curl_share_cleanup(share);
@@ -295,9 +294,13 @@ struct Engine : std::enable_shared_from_this<Engine> {
     for (auto& [fd, watch] : watches) watch->descriptor.release();
   }
 
-  asio::io_context::executor_type io;
-  asio::strand<asio::io_context::executor_type> strand;
-  asio::steady_timer timer;
+  // The shared runtime's executor, bound by the first transfer: building a client starts
+  // no thread.
+  std::mutex bind_mutex;
+  std::atomic<bool> bound{false};
+  std::optional<asio::io_context::executor_type> io;
+  std::optional<asio::strand<asio::io_context::executor_type>> strand;
+  std::optional<asio::steady_timer> timer;
   HttpClientOptions options;
   CURLM* multi = nullptr;
   CURLSH* share = nullptr;
@@ -310,6 +313,20 @@ struct Engine : std::enable_shared_from_this<Engine> {
     static_cast<Engine*>(user)->locks[data].lock();
   }
   static void unlock(CURL*, curl_lock_data data, void* user) { static_cast<Engine*>(user)->locks[data].unlock(); }
+
+  // The runtime's failure when it cannot be built (the next transfer tries again).
+  std::expected<void, std::string> bind() {
+    if (bound.load(std::memory_order_acquire)) return {};
+    std::lock_guard l(bind_mutex);
+    if (bound.load(std::memory_order_relaxed)) return {};
+    auto rt = runtime::shared_runtime();
+    if (!rt) return std::unexpected(rt.error().text());
+    io.emplace((*rt)->executor());
+    strand.emplace(asio::make_strand(*io));
+    timer.emplace(*io);
+    bound.store(true, std::memory_order_release);
+    return {};
+  }
 
   // ---- called on the strand ----
 
@@ -347,7 +364,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
   void arm_stall(const std::shared_ptr<Transfer>& t) {
     if (t->inactivity.count() <= 0 || t->finished) return;
     t->stall_timer.expires_at(t->last_activity + t->inactivity);
-    t->stall_timer.async_wait(asio::bind_executor(strand, [w = std::weak_ptr<Transfer>(t)](ErrorCode ec) {
+    t->stall_timer.async_wait(asio::bind_executor(*strand, [w = std::weak_ptr<Transfer>(t)](ErrorCode ec) {
       auto t = w.lock();
       if (ec || !t || t->finished) return;
       auto self = t->engine;
@@ -387,7 +404,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
     if (w->removed || !(w->wanted & poll) || (*w).*pending) return;
     (*w).*pending = true;
     w->descriptor.async_wait(
-        type, asio::bind_executor(strand, [this, fd, w, pending, ready, self = weak_from_this()](ErrorCode ec) {
+        type, asio::bind_executor(*strand, [this, fd, w, pending, ready, self = weak_from_this()](ErrorCode ec) {
           (*w).*pending = false;
           auto keep = self.lock();
           if (!keep || w->removed || ec == asio::error::operation_aborted) return;
@@ -409,7 +426,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
       return 0;
     }
     if (it == self->watches.end()) {
-      auto w = std::make_shared<Watch>(self->io);
+      auto w = std::make_shared<Watch>(*self->io);
       ErrorCode ec;
       w->descriptor.assign(fd, ec);
       if (ec) return -1;
@@ -423,12 +440,13 @@ struct Engine : std::enable_shared_from_this<Engine> {
   // libcurl: call back after `ms` (-1: no call wanted).
   static int on_timer(CURLM*, long ms, void* user) {
     auto* self = static_cast<Engine*>(user);
+    if (!self->timer) return 0;  // no transfer has run
     if (ms < 0) {
-      self->timer.cancel();
+      self->timer->cancel();
       return 0;
     }
-    self->timer.expires_after(std::chrono::milliseconds(ms));
-    self->timer.async_wait(asio::bind_executor(self->strand, [w = self->weak_from_this()](ErrorCode ec) {
+    self->timer->expires_after(std::chrono::milliseconds(ms));
+    self->timer->async_wait(asio::bind_executor(*self->strand, [w = self->weak_from_this()](ErrorCode ec) {
       auto keep = w.lock();
       if (!keep || ec) return;
       keep->socket_action(CURL_SOCKET_TIMEOUT, 0);
@@ -524,7 +542,7 @@ struct Engine : std::enable_shared_from_this<Engine> {
   }
 };
 
-Transfer::Transfer(std::shared_ptr<Engine> e) : engine(std::move(e)), stall_timer(engine->io) {}
+Transfer::Transfer(std::shared_ptr<Engine> e) : engine(std::move(e)), stall_timer(*engine->io) {}
 
 Transfer::~Transfer() {
   if (easy) curl_easy_cleanup(easy);
@@ -713,7 +731,7 @@ void stop_on_cancel(Handler& handler, const std::shared_ptr<Transfer>& t) {
     auto t = w.lock();
     if (!t) return;
     auto engine = t->engine;
-    asio::post(engine->strand, [t] { t->engine->cancel(t); });
+    asio::post(*engine->strand, [t] { t->engine->cancel(t); });
   });
 }
 
@@ -728,7 +746,7 @@ std::shared_ptr<Transfer> make_transfer(const std::shared_ptr<Engine>& engine, s
 // Stops a transfer that may still run; nothing happens to one that ended.
 void stop(const std::shared_ptr<Transfer>& t) {
   auto engine = t->engine;
-  asio::post(engine->strand, [t] { t->engine->cancel(t); });
+  asio::post(*engine->strand, [t] { t->engine->cancel(t); });
 }
 
 // Runs one hop: the whole response, or (streaming) its head.
@@ -746,7 +764,7 @@ auto async_transfer(std::shared_ptr<Transfer> t, Token&& token) {
         engine->in_flight.fetch_add(1);
         stop_on_cancel(handler, t);
         t->outcome.set(std::move(handler));
-        asio::post(engine->strand, [t] { t->engine->start(t); });
+        asio::post(*engine->strand, [t] { t->engine->start(t); });
       },
       token, std::move(t));
 }
@@ -759,7 +777,7 @@ auto async_next(std::shared_ptr<Transfer> t, Token&& token) {
         Waiter<Piece> waiter;
         waiter.set(std::move(handler));
         auto engine = t->engine;
-        asio::post(engine->strand, [t, waiter = std::move(waiter)]() mutable {
+        asio::post(*engine->strand, [t, waiter = std::move(waiter)]() mutable {
           if (t->cancelled) {
             waiter.complete(asio::error::operation_aborted, Piece());
             return;
@@ -805,9 +823,7 @@ HttpClientOptions HttpClientOptions::from_environment() {
 
 std::expected<std::shared_ptr<HttpClient>, std::string> HttpClient::create(HttpClientOptions options) {
   global_init();
-  auto rt = runtime::shared_runtime();
-  if (!rt) return std::unexpected(rt.error().text());
-  auto engine = std::make_shared<Engine>((*rt)->executor(), options);
+  auto engine = std::make_shared<Engine>(options);
   engine->multi = curl_multi_init();
   engine->share = curl_share_init();
   if (!engine->multi || !engine->share) return std::unexpected(std::string("cannot create the connection pool"));
@@ -836,6 +852,7 @@ std::size_t HttpClient::transfers_in_flight() const { return engine_->in_flight.
 boost::asio::awaitable<std::expected<HttpResponse, HttpError>> HttpClient::send(HttpRequest request) {
   auto current = std::make_shared<HttpRequest>(std::move(request));
   WipeRequest wipe{current};
+  if (auto bound = engine_->bind(); !bound) co_return std::unexpected(HttpError{HttpFailure::Other, bound.error()});
   for (int redirects = 0;; ++redirects) {
     auto hop = async_transfer(make_transfer(engine_, current, false), asio::use_awaitable);
     Outcome res = co_await std::move(hop);
@@ -852,6 +869,7 @@ boost::asio::awaitable<std::expected<HttpStream, HttpError>> HttpClient::open(Ht
   request.body_sink = nullptr;
   auto current = std::make_shared<HttpRequest>(std::move(request));
   WipeRequest wipe{current};
+  if (auto bound = engine_->bind(); !bound) co_return std::unexpected(HttpError{HttpFailure::Other, bound.error()});
   for (int redirects = 0;; ++redirects) {
     auto t = make_transfer(engine_, current, true);
     // Until the stream holds it, the transfer is stopped on every way out.
@@ -904,9 +922,10 @@ std::expected<HttpResponse, HttpError> HttpClient::send_blocking(const HttpReque
     std::condition_variable cv;
     std::optional<Outcome> out;
   };
+  if (auto bound = engine_->bind(); !bound) return std::unexpected(HttpError{HttpFailure::Other, bound.error()});
   auto state = std::make_shared<State>();
   auto op = send(request);
-  asio::co_spawn(engine_->io, std::move(op), [state](std::exception_ptr e, Outcome out) {
+  asio::co_spawn(*engine_->io, std::move(op), [state](std::exception_ptr e, Outcome out) {
     std::lock_guard lock(state->mutex);
     state->out = e ? Outcome(std::unexpected(HttpError{HttpFailure::Other, runtime::detail::describe_exception(e).text()}))
                    : std::move(out);

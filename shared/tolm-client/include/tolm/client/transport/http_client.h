@@ -161,8 +161,9 @@ class HttpStream {
 
 class HttpClient {
  public:
-  // Fails with the library's description (or the runtime's failure) when it cannot be set
-  // up. Its transfers run on the shared runtime.
+  // Fails with the library's description when it cannot be set up. Its transfers run on
+  // the shared runtime, built by the first of them if need be (a runtime that cannot be
+  // built fails that transfer as `Other`).
   static std::expected<std::shared_ptr<HttpClient>, std::string> create(HttpClientOptions options);
   ~HttpClient();
   HttpClient(const HttpClient&) = delete;
