@@ -1,5 +1,6 @@
 #include "tolm/spec/card_ref.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 
 namespace tolm::spec {
@@ -156,5 +157,13 @@ ReadResult<spec::CardKind> Codec<spec::CardKind>::read(Source& src) {
   if (!kind) return std::unexpected(src.fix(spec::unknown_card_kind_error(text)));
   return *kind;
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(spec::CardRef)
+TOLM_DEFINE_CODEC(spec::SiblingRef)
+TOLM_DEFINE_CODEC(spec::Ref)
 
 }  // namespace tolm::codec

@@ -1,5 +1,6 @@
 #include "tolm/card/envelope.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 #include "tolm/codec/yaml_codec.h"
 #include "tolm/spec/metadata_rules.h"
@@ -79,5 +80,23 @@ ReadResult<spec::Uuid> Codec<spec::Uuid>::read(Source& src) {
   }
   return *v;
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(card::BumpPre)
+TOLM_DEFINE_CODEC(card::BumpBuild)
+TOLM_DEFINE_CODEC(card::BumpPreBuild)
+TOLM_DEFINE_CODEC(card::VersionBump)
+TOLM_DEFINE_CODEC(card::Origin)
+TOLM_DEFINE_CODEC(card::Metadata)
+TOLM_DEFINE_CODEC(card::CardRelationship)
+TOLM_DEFINE_CODEC(card::Relationships)
+TOLM_DEFINE_CODEC(card::VerificationError)
+TOLM_DEFINE_CODEC(card::DriftBaselineStatus)
+TOLM_DEFINE_CODEC(card::VerificationStatus)
+TOLM_DEFINE_CODEC(card::Status)
+TOLM_DEFINE_CODEC(card::CardHelper)
 
 }  // namespace tolm::codec

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/timestamp.h"
 #include "tolm/semver/version.h"
 #include "tolm/spec/card_kind.h"
@@ -175,12 +175,14 @@ struct Record<card::BumpPre> {
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("identifier", &card::BumpPre::identifier));
 };
+TOLM_DECLARE_CODEC(card::BumpPre);
 template <>
 struct Record<card::BumpBuild> {
   static constexpr std::string_view name = "Build";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("metadata", &card::BumpBuild::metadata));
 };
+TOLM_DECLARE_CODEC(card::BumpBuild);
 template <>
 struct Record<card::BumpPreBuild> {
   static constexpr std::string_view name = "PreBuild";
@@ -188,6 +190,7 @@ struct Record<card::BumpPreBuild> {
   static constexpr auto fields = std::make_tuple(field("pre", &card::BumpPreBuild::pre),
                                                  field("build", &card::BumpPreBuild::build));
 };
+TOLM_DECLARE_CODEC(card::BumpPreBuild);
 template <>
 struct Union<card::VersionBump> {
   static constexpr std::string_view name = "VersionBump";
@@ -195,6 +198,7 @@ struct Union<card::VersionBump> {
   static constexpr std::array<std::string_view, 6> names = {"major", "minor", "patch",
                                                             "pre",   "build", "pre_build"};
 };
+TOLM_DECLARE_CODEC(card::VersionBump);
 
 template <>
 struct Record<card::Origin> {
@@ -206,6 +210,7 @@ struct Record<card::Origin> {
       field("path", &card::Origin::path).check(card::check_origin_path).skip_if_none(),
       field("dirty", &card::Origin::dirty).or_default().skip_if_false());
 };
+TOLM_DECLARE_CODEC(card::Origin);
 
 template <>
 struct Record<card::Metadata> {
@@ -226,6 +231,7 @@ struct Record<card::Metadata> {
       field("artifact_hash", &card::Metadata::artifact_hash).skip_if_none(),
       field("origin", &card::Metadata::origin).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::Metadata);
 
 template <>
 struct Record<card::CardRelationship> {
@@ -235,6 +241,7 @@ struct Record<card::CardRelationship> {
       std::make_tuple(field("ref", &card::CardRelationship::ref),
                       field("alias", &card::CardRelationship::alias).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::CardRelationship);
 
 template <>
 struct Record<card::Relationships> {
@@ -246,6 +253,7 @@ struct Record<card::Relationships> {
       field("inbound", &card::Relationships::inbound).or_default().skip_if_empty(),
       field("inbound_refs", &card::Relationships::inbound_refs).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(card::Relationships);
 
 template <>
 struct Enum<card::DriftBaselineState> {
@@ -261,6 +269,7 @@ struct Record<card::VerificationError> {
   static constexpr auto fields = std::make_tuple(field("code", &card::VerificationError::code),
                                                  field("message", &card::VerificationError::message));
 };
+TOLM_DECLARE_CODEC(card::VerificationError);
 
 template <>
 struct Record<card::DriftBaselineStatus> {
@@ -271,6 +280,7 @@ struct Record<card::DriftBaselineStatus> {
                       field("data", &card::DriftBaselineStatus::data),
                       field("error", &card::DriftBaselineStatus::error).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::DriftBaselineStatus);
 
 template <>
 struct Record<card::VerificationStatus> {
@@ -280,6 +290,7 @@ struct Record<card::VerificationStatus> {
       field("binding_ids", &card::VerificationStatus::binding_ids).or_default().skip_if_empty(),
       field("baseline", &card::VerificationStatus::baseline).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::VerificationStatus);
 
 template <>
 struct Record<card::Status> {
@@ -291,6 +302,7 @@ struct Record<card::Status> {
                       field("updated_at", &card::Status::updated_at).skip_if_none(),
                       field("verification", &card::Status::verification).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::Status);
 
 inline card::Relationships no_relationships() { return {}; }
 
@@ -305,5 +317,6 @@ struct Record<card::CardHelper> {
       field("relationships", &card::CardHelper::relationships).or_default(),
       field("status", &card::CardHelper::status).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::CardHelper);
 
 }  // namespace tolm::codec

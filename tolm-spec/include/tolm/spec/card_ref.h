@@ -10,7 +10,7 @@
 #include <string_view>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/semver/version.h"
 #include "tolm/spec/card_kind.h"
 #include "tolm/spec/identifier.h"
@@ -108,6 +108,7 @@ struct Record<spec::CardRef> {
       field("space", &spec::CardRef::space).check(spec::check_optional_identifier).skip_if_none(),
       field("uid", &spec::CardRef::uid).check(spec::check_optional_uuid_v7).skip_if_none());
 };
+TOLM_DECLARE_CODEC(spec::CardRef);
 
 template <>
 struct Record<spec::SiblingRef> {
@@ -116,6 +117,7 @@ struct Record<spec::SiblingRef> {
   static constexpr bool array_form = false;
   static constexpr auto fields = std::make_tuple(field("sibling", &spec::SiblingRef::sibling));
 };
+TOLM_DECLARE_CODEC(spec::SiblingRef);
 
 template <>
 struct Union<spec::Ref> {
@@ -123,5 +125,6 @@ struct Union<spec::Ref> {
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 3> names = {"Card", "Sibling", "Path"};
 };
+TOLM_DECLARE_CODEC(spec::Ref);
 
 }  // namespace tolm::codec
