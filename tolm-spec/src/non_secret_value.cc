@@ -1,5 +1,7 @@
 #include "tolm/spec/non_secret_value.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::spec {
 
 codec::ReadResult<std::vector<Ref>> read_ref_list(codec::Value value) {
@@ -11,3 +13,9 @@ codec::ReadResult<NonSecretMap> read_non_secret_map(codec::Value value) {
 }
 
 }  // namespace tolm::spec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(spec::NonSecretValue)
+
+}  // namespace tolm::codec

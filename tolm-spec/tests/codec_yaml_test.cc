@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "tolm/codec/record.h"
 #include "tolm/codec/yaml_codec.h"
 
 namespace tolm::codec::yamltest {

@@ -22,6 +22,7 @@
 #include "tolm/client/transport/json_request.h"
 #include "tolm/client/transport/request.h"
 #include "tolm/client/transport/trace_scope.h"
+#include "tolm/codec/record.h"
 #include "tolm/codec/sink.h"
 #include "tolm/codec/source.h"
 #include "tolm/runtime/runtime.h"

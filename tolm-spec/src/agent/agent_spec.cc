@@ -1,5 +1,6 @@
 #include "tolm/agent/agent_spec.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 
 namespace tolm::agent {
@@ -27,3 +28,15 @@ void OptionalUsizeCodec::write(codec::Sink& sink, const std::optional<std::uint6
 }
 
 }  // namespace tolm::agent
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(agent::NativeRoute)
+TOLM_DEFINE_CODEC(agent::TolmGatewayRoute)
+TOLM_DEFINE_CODEC(agent::ExecutionRoute)
+TOLM_DEFINE_CODEC(agent::AgentRunConfigSpec)
+TOLM_DEFINE_CODEC(agent::AgentSpec)
+TOLM_DEFINE_CODEC(spec::InlineableRef<prompt::Prompt>)
+TOLM_DEFINE_CODEC(spec::InlineableRef<agent::AgentSpec>)
+
+}  // namespace tolm::codec

@@ -1,5 +1,6 @@
 #include "tolm/card/data_spec.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 
 #include <cmath>
@@ -153,5 +154,31 @@ void Codec<ColValue>::write(Sink& sink, const ColValue& value) {
       },
       static_cast<const ColValue::variant&>(value));
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(card::data::DataStats)
+TOLM_DEFINE_CODEC(card::data::SqlLogic)
+TOLM_DEFINE_CODEC(card::data::ColumnRule)
+TOLM_DEFINE_CODEC(card::data::IndexRange)
+TOLM_DEFINE_CODEC(card::data::SplitStrategy)
+TOLM_DEFINE_CODEC(card::data::DataSplit)
+TOLM_DEFINE_CODEC(card::data::DataSchema)
+TOLM_DEFINE_CODEC(card::data::PandasMeta)
+TOLM_DEFINE_CODEC(card::data::PolarsMeta)
+TOLM_DEFINE_CODEC(card::data::ArrowMeta)
+TOLM_DEFINE_CODEC(card::data::ParquetMeta)
+TOLM_DEFINE_CODEC(card::data::NumpyMeta)
+TOLM_DEFINE_CODEC(card::data::TorchMeta)
+TOLM_DEFINE_CODEC(card::data::SqlMeta)
+TOLM_DEFINE_CODEC(card::data::JsonlMeta)
+TOLM_DEFINE_CODEC(card::data::ImageMeta)
+TOLM_DEFINE_CODEC(card::data::TextMeta)
+TOLM_DEFINE_CODEC(card::data::HuggingfaceMeta)
+TOLM_DEFINE_CODEC(card::data::CustomDataMeta)
+TOLM_DEFINE_CODEC(card::data::DataInterface)
+TOLM_DEFINE_CODEC(card::data::DataSpec)
 
 }  // namespace tolm::codec

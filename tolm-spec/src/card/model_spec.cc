@@ -1,5 +1,7 @@
 #include "tolm/card/model_spec.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::card::model {
 
 std::string_view model_interface_kind_name(ModelInterfaceKind kind) {
@@ -33,3 +35,21 @@ codec::ReadResult<std::optional<SampleInput>> read_optional_sample_input(codec::
 }
 
 }  // namespace tolm::card::model
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(card::model::SklearnMeta)
+TOLM_DEFINE_CODEC(card::model::XgboostMeta)
+TOLM_DEFINE_CODEC(card::model::LightgbmMeta)
+TOLM_DEFINE_CODEC(card::model::CatboostMeta)
+TOLM_DEFINE_CODEC(card::model::LightningMeta)
+TOLM_DEFINE_CODEC(card::model::TorchMeta)
+TOLM_DEFINE_CODEC(card::model::TensorflowMeta)
+TOLM_DEFINE_CODEC(card::model::HuggingfaceMeta)
+TOLM_DEFINE_CODEC(card::model::CustomMeta)
+TOLM_DEFINE_CODEC(card::model::ModelInterface)
+TOLM_DEFINE_CODEC(card::model::ModelSignature)
+TOLM_DEFINE_CODEC(card::model::SampleInput)
+TOLM_DEFINE_CODEC(card::model::ModelSpec)
+
+}  // namespace tolm::codec

@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/sink.h"
 #include "tolm/codec/try.h"
 #include "tolm/error/error_codec.h"
@@ -270,5 +271,11 @@ void Codec<error::TolmError>::write(Sink& sink, const error::TolmError& e) {
   }
   sink.end_object();
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(error::TolmProblem)
 
 }  // namespace tolm::codec

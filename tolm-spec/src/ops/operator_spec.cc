@@ -2,6 +2,7 @@
 
 #include "tolm/codec/try.h"
 #include "ops/merged_union.h"
+#include "tolm/codec/define.h"
 
 namespace tolm::ops {
 
@@ -69,5 +70,21 @@ void Codec<ops::OperatorSpec>::write(Sink& sink, const ops::OperatorSpec& spec) 
   }
   sink.end_object();
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(ops::BearerAuth)
+TOLM_DEFINE_CODEC(ops::BasicAuth)
+TOLM_DEFINE_CODEC(ops::HeaderAuth)
+TOLM_DEFINE_CODEC(ops::HttpAuth)
+TOLM_DEFINE_CODEC(ops::PagerDutyChannel)
+TOLM_DEFINE_CODEC(ops::SlackChannel)
+TOLM_DEFINE_CODEC(ops::NotifyChannel)
+TOLM_DEFINE_CODEC(ops::NotifyAction)
+TOLM_DEFINE_CODEC(ops::HttpAction)
+TOLM_DEFINE_CODEC(ops::OperatorAction)
+TOLM_DEFINE_CODEC(ops::OperatorBudget)
 
 }  // namespace tolm::codec

@@ -2,6 +2,7 @@
 
 #include "tolm/codec/try.h"
 #include "ops/merged_union.h"
+#include "tolm/codec/define.h"
 
 namespace tolm::ops {
 
@@ -40,5 +41,13 @@ void Codec<ops::TriggerSpec>::write(Sink& sink, const ops::TriggerSpec& spec) {
   ops::detail::write_merged(sink, spec.trigger);
   sink.end_object();
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(ops::ScheduleTrigger)
+TOLM_DEFINE_CODEC(ops::ObservationsReadyTrigger)
+TOLM_DEFINE_CODEC(ops::TriggerKind)
 
 }  // namespace tolm::codec

@@ -1,5 +1,6 @@
 #include "tolm/prompt/authored.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 
 #include <cmath>
@@ -48,3 +49,10 @@ void OptionalJsonObjectCodec::write(codec::Sink& sink, const std::optional<codec
 }
 
 }  // namespace tolm::prompt
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(prompt::PortableSettings)
+TOLM_DEFINE_CODEC(prompt::AuthoredPrompt)
+
+}  // namespace tolm::codec

@@ -1,5 +1,7 @@
 #include "tolm/service/artifact_spec.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::service {
 
 codec::ReadResult<ArtifactSpec> read_artifact_spec(codec::Value value) {
@@ -12,3 +14,10 @@ codec::ReadResult<std::optional<FrameworkAdapterRef>> read_framework_adapter_ref
 }
 
 }  // namespace tolm::service
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(service::FrameworkAdapterRef)
+TOLM_DEFINE_CODEC(service::ArtifactSpec)
+
+}  // namespace tolm::codec

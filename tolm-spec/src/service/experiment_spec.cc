@@ -1,5 +1,6 @@
 #include "tolm/service/experiment_spec.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 #include "tolm/spec/metadata_rules.h"
 
@@ -115,5 +116,15 @@ ReadResult<std::optional<UtcDateTime>> ExperimentInstantCodec::read(Source& src)
   if (!t) return std::unexpected(src.fix(custom_error(std::move(t.error()))));
   return std::optional<UtcDateTime>(*t);
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(service::RunKind)
+TOLM_DEFINE_CODEC(service::ParameterValue)
+TOLM_DEFINE_CODEC(service::RunRef)
+TOLM_DEFINE_CODEC(service::MetricEntry)
+TOLM_DEFINE_CODEC(service::ExperimentSpec)
 
 }  // namespace tolm::codec

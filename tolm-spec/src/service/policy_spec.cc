@@ -1,5 +1,7 @@
 #include "tolm/service/policy_spec.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::service {
 
 codec::ReadResult<PolicySpec> read_policy_spec(codec::Value value) {
@@ -11,3 +13,10 @@ codec::ReadResult<std::vector<PolicyRule>> read_policy_rules(codec::Value value)
 }
 
 }  // namespace tolm::service
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(service::PolicyRule)
+TOLM_DEFINE_CODEC(service::PolicySpec)
+
+}  // namespace tolm::codec

@@ -1,5 +1,7 @@
 #include "tolm/service/service_spec.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::service {
 
 codec::ReadResult<ServiceSpec> read_service_spec(codec::Value value) {
@@ -23,3 +25,15 @@ codec::ReadResult<std::vector<CredentialRef>> read_credential_refs(codec::Value 
 }
 
 }  // namespace tolm::service
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(service::ComponentSource)
+TOLM_DEFINE_CODEC(service::CredentialRef)
+TOLM_DEFINE_CODEC(service::ServiceComponent)
+TOLM_DEFINE_CODEC(service::ServiceTable)
+TOLM_DEFINE_CODEC(service::ServiceRuntimePolicy)
+TOLM_DEFINE_CODEC(service::ServiceRuntime)
+TOLM_DEFINE_CODEC(service::ServiceSpec)
+
+}  // namespace tolm::codec

@@ -1,5 +1,7 @@
 #include "tolm/source/source_spec.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::source {
 
 namespace {
@@ -41,3 +43,15 @@ codec::ReadResult<SourceKind> read_source_kind(codec::Value value) {
 }
 
 }  // namespace tolm::source
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(source::ObjectStoreSource)
+TOLM_DEFINE_CODEC(source::SqlWarehouseSource)
+TOLM_DEFINE_CODEC(source::MetricsSource)
+TOLM_DEFINE_CODEC(source::LogsSource)
+TOLM_DEFINE_CODEC(source::TracesSource)
+TOLM_DEFINE_CODEC(source::SourceKind)
+TOLM_DEFINE_CODEC(source::SourceSpec)
+
+}  // namespace tolm::codec

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/sink.h"
 #include "tolm/codec/try.h"
 
@@ -206,5 +207,11 @@ void Codec<verify::ComparisonOperator>::write(Sink& sink, const verify::Comparis
     sink.string(verify::comparison_operator_name(op.kind()));
   }
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(verify::ParameterizedComparisonOperator)
 
 }  // namespace tolm::codec

@@ -1,5 +1,6 @@
 #include "tolm/verify/eval_spec.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/verify/eval_checks.h"
 
 namespace tolm::verify {
@@ -20,3 +21,17 @@ std::expected<void, std::string> check_task_key(const std::string& key) {
 }
 
 }  // namespace tolm::verify
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(verify::Workflow)
+TOLM_DEFINE_CODEC(verify::RatioSampling)
+TOLM_DEFINE_CODEC(verify::DeterministicByHashSampling)
+TOLM_DEFINE_CODEC(verify::EveryNthSampling)
+TOLM_DEFINE_CODEC(verify::EvalSampling)
+TOLM_DEFINE_CODEC(verify::OverallPassRate)
+TOLM_DEFINE_CODEC(verify::PerJudgePassRate)
+TOLM_DEFINE_CODEC(verify::EvalPassGate)
+TOLM_DEFINE_CODEC(verify::EvalSpec)
+
+}  // namespace tolm::codec

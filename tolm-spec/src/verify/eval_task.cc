@@ -1,5 +1,7 @@
 #include "tolm/verify/eval_task.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::verify {
 
 const TaskId& EvalTask::id() const {
@@ -22,3 +24,14 @@ const ComparisonOperator& EvalTask::op() const {
 }
 
 }  // namespace tolm::verify
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(verify::EvalCondition)
+TOLM_DEFINE_CODEC(verify::AssertionTask)
+TOLM_DEFINE_CODEC(verify::LlmJudgeTask)
+TOLM_DEFINE_CODEC(verify::TraceAssertionTask)
+TOLM_DEFINE_CODEC(verify::AgentAssertionTask)
+TOLM_DEFINE_CODEC(verify::EvalTask)
+
+}  // namespace tolm::codec

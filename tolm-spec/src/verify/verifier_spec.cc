@@ -1,5 +1,7 @@
 #include "tolm/verify/verifier_spec.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::verify {
 
 codec::ReadResult<VerifierSpec> read_verifier_spec(codec::Value value) {
@@ -30,5 +32,12 @@ void Codec<verify::VerifierTask>::write(Sink& sink, const verify::VerifierTask& 
   std::visit([&](const auto& t) { write_fields(sink, t); }, task);
   sink.end_object();
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(verify::VerifierImplementation)
+TOLM_DEFINE_CODEC(verify::VerifierSpec)
 
 }  // namespace tolm::codec

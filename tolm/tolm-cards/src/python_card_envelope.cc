@@ -1,5 +1,7 @@
 #include "tolm/cards/python_card_envelope.h"
 
+#include "tolm/codec/define.h"
+
 namespace tolm::cards {
 
 codec::ReadResult<PythonCardEnvelope> read_python_card_envelope(std::string_view text) {
@@ -21,3 +23,9 @@ std::expected<void, error::TolmError> check_envelope_matches_holder(const Python
 }
 
 }  // namespace tolm::cards
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(cards::PythonCardEnvelope)
+
+}  // namespace tolm::codec

@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "tolm/cli/json_output.h"
+#include "tolm/codec/record.h"
 
 // A request body of the shape the operator-connection requests have: a provider name,
 // a connection name and a secret.

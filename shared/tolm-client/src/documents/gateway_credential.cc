@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 #include "tolm/spec/text_rules.h"
 
@@ -103,5 +104,14 @@ void Codec<ProviderCredentialWriteSource>::write(Sink& sink, const ProviderCrede
       static_cast<const std::variant<client::EnvironmentSource, client::ExternalSecretSource,
                                      client::ManagedSecretSource>&>(source));
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(client::EnvironmentSource)
+TOLM_DEFINE_CODEC(client::ExternalSecretSource)
+TOLM_DEFINE_CODEC(client::ManagedSecretSource)
+TOLM_DEFINE_CODEC(client::ProviderCredentialWrite)
 
 }  // namespace tolm::codec

@@ -1,6 +1,7 @@
 #include "tolm/client/documents/gateway_governance.h"
 
 #include "documents/strict_record.h"
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 #include "tolm/spec/decimal.h"
 
@@ -47,5 +48,26 @@ namespace tolm::codec {
 ReadResult<client::GatewayLimit> Codec<client::GatewayLimit>::read(Source& src) {
   return client::documents_detail::read_record_strict_array<client::GatewayLimit>(src);
 }
+
+void Codec<client::GatewayLimit>::write(Sink& sink, const client::GatewayLimit& limit) {
+  sink.begin_object();
+  write_fields(sink, limit);
+  sink.end_object();
+}
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(client::PrincipalSubject)
+TOLM_DEFINE_CODEC(client::RoleSubject)
+TOLM_DEFINE_CODEC(client::GatewayLimitSubject)
+TOLM_DEFINE_CODEC(client::GatewayPolicySubject)
+TOLM_DEFINE_CODEC(client::DeploymentTarget)
+TOLM_DEFINE_CODEC(client::GatewayPolicyTarget)
+TOLM_DEFINE_CODEC(client::GatewayBudget)
+TOLM_DEFINE_CODEC(client::GatewayPriceRate)
+TOLM_DEFINE_CODEC(client::GatewayModelPricing)
+TOLM_DEFINE_CODEC(client::GatewayGovernancePolicy)
 
 }  // namespace tolm::codec

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "tolm/client/text.h"
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 #include "tolm/spec/identifier.h"
 
@@ -159,5 +160,18 @@ void Codec<client::GatewayPayloadFields>::write(Sink& sink, const client::Gatewa
   for (auto f : fields) Codec<client::GatewayPayloadField>::write(sink, f);
   sink.end_array();
 }
+
+}  // namespace tolm::codec
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(client::ModelRef)
+TOLM_DEFINE_CODEC(client::GatewayCapturePolicy)
+TOLM_DEFINE_CODEC(client::GatewayCapturePolicyWrite)
+TOLM_DEFINE_CODEC(client::OperationScope)
+TOLM_DEFINE_CODEC(client::ModelSelector)
+TOLM_DEFINE_CODEC(client::FallbackScope)
+TOLM_DEFINE_CODEC(client::FallbackRule)
+TOLM_DEFINE_CODEC(client::GatewayFallbackPolicy)
 
 }  // namespace tolm::codec

@@ -5,6 +5,7 @@
 #include "tolm/client/documents/yaml_document.h"
 #include "tolm/client/file_bytes.h"
 #include "tolm/client/utf8.h"
+#include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
 
 namespace tolm::client {
@@ -199,3 +200,11 @@ std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::
 }
 
 }  // namespace tolm::client
+
+namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(client::HydratedArtifactManifest)
+TOLM_DEFINE_CODEC(client::HydratedCardManifest)
+TOLM_DEFINE_CODEC(client::HydratedBundleManifest)
+
+}  // namespace tolm::codec

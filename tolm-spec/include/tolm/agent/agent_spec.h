@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/prompt/engine.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/spec/inlineable_ref.h"
@@ -85,12 +85,14 @@ struct Record<agent::NativeRoute> {
   static constexpr std::string_view name = "variant ExecutionRoute::Native";
   static constexpr auto fields = std::make_tuple();
 };
+TOLM_DECLARE_CODEC(agent::NativeRoute);
 template <>
 struct Record<agent::TolmGatewayRoute> {
   static constexpr std::string_view name = "variant ExecutionRoute::TolmGateway";
   static constexpr auto fields = std::make_tuple(
       field("deployment", &agent::TolmGatewayRoute::deployment).check(spec::check_identifier));
 };
+TOLM_DECLARE_CODEC(agent::TolmGatewayRoute);
 template <>
 struct Union<agent::ExecutionRoute> {
   static constexpr std::string_view name = "ExecutionRoute";
@@ -99,6 +101,7 @@ struct Union<agent::ExecutionRoute> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 2> names = {"native", "tolm_gateway"};
 };
+TOLM_DECLARE_CODEC(agent::ExecutionRoute);
 
 template <>
 struct Record<agent::AgentRunConfigSpec> {
@@ -111,6 +114,7 @@ struct Record<agent::AgentRunConfigSpec> {
       field<agent::OptionalUsizeCodec>("session_recent_limit", &R::session_recent_limit).skip_if_none(),
       field("timeout_ms", &R::timeout_ms).skip_if_none());
 };
+TOLM_DECLARE_CODEC(agent::AgentRunConfigSpec);
 
 template <>
 struct Record<agent::AgentSpec> {
@@ -123,5 +127,9 @@ struct Record<agent::AgentSpec> {
       field("run_config", &A::run_config).or_default().skip_if_empty(),
       field("verified_by", &A::verified_by).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(agent::AgentSpec);
+
+TOLM_DECLARE_CODEC(spec::InlineableRef<prompt::Prompt>);
+TOLM_DECLARE_CODEC(spec::InlineableRef<agent::AgentSpec>);
 
 }  // namespace tolm::codec

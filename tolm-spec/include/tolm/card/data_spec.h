@@ -32,7 +32,7 @@
 
 #include "tolm/card/field_spec.h"
 #include "tolm/card/spec_common.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/timestamp.h"
 #include "tolm/spec/card_ref.h"
 
@@ -284,6 +284,7 @@ struct Record<card::data::DataStats> {
       field("byte_count", &card::data::DataStats::byte_count),
       field("sha256", &card::data::DataStats::sha256));
 };
+TOLM_DECLARE_CODEC(card::data::DataStats);
 
 template <>
 struct Record<card::data::SqlLogic> {
@@ -296,6 +297,7 @@ struct Record<card::data::SqlLogic> {
           .check(card::check_optional_field_name)
           .skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::data::SqlLogic);
 
 template <>
 struct Enum<card::data::ColOp> {
@@ -322,6 +324,7 @@ struct Record<card::data::ColumnRule> {
       field("name", &card::data::ColumnRule::name).check(card::check_field_name),
       field("op", &card::data::ColumnRule::op), field("value", &card::data::ColumnRule::value));
 };
+TOLM_DECLARE_CODEC(card::data::ColumnRule);
 
 template <>
 struct Record<card::data::IndexRange> {
@@ -332,6 +335,7 @@ struct Record<card::data::IndexRange> {
   static constexpr auto fields = std::make_tuple(field("start", &card::data::IndexRange::start),
                                                  field("stop", &card::data::IndexRange::stop));
 };
+TOLM_DECLARE_CODEC(card::data::IndexRange);
 
 template <>
 struct Union<card::data::SplitStrategy> {
@@ -343,6 +347,7 @@ struct Union<card::data::SplitStrategy> {
   static constexpr std::array<std::string_view, 4> names = {"Materialized", "Column",
                                                             "IndexRange", "Indices"};
 };
+TOLM_DECLARE_CODEC(card::data::SplitStrategy);
 
 template <>
 struct Record<card::data::DataSplit> {
@@ -352,6 +357,7 @@ struct Record<card::data::DataSplit> {
       field("label", &card::data::DataSplit::label).check(card::check_field_name),
       field("strategy", &card::data::DataSplit::strategy));
 };
+TOLM_DECLARE_CODEC(card::data::DataSplit);
 
 template <>
 struct Record<card::data::DataSchema> {
@@ -360,6 +366,7 @@ struct Record<card::data::DataSchema> {
   static constexpr auto fields = std::make_tuple(
       field("columns", &card::data::DataSchema::columns).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(card::data::DataSchema);
 
 template <>
 struct Enum<card::data::DataInterfaceKind> {
@@ -416,10 +423,12 @@ template <>
 struct Record<card::data::PandasMeta> : detail::data_meta::Frame {
   static constexpr std::string_view name = "PandasMeta";
 };
+TOLM_DECLARE_CODEC(card::data::PandasMeta);
 template <>
 struct Record<card::data::PolarsMeta> : detail::data_meta::Frame {
   static constexpr std::string_view name = "PolarsMeta";
 };
+TOLM_DECLARE_CODEC(card::data::PolarsMeta);
 
 template <>
 struct Record<card::data::ArrowMeta> {
@@ -429,6 +438,7 @@ struct Record<card::data::ArrowMeta> {
       std::make_tuple(field("framework_version", &card::data::ArrowMeta::framework_version),
                       field("format", &card::data::ArrowMeta::format));
 };
+TOLM_DECLARE_CODEC(card::data::ArrowMeta);
 
 template <>
 struct Record<card::data::ParquetMeta> {
@@ -439,6 +449,7 @@ struct Record<card::data::ParquetMeta> {
           .or_default(detail::data_meta::snappy),
       field("row_group_size", &card::data::ParquetMeta::row_group_size).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::data::ParquetMeta);
 
 template <>
 struct Record<card::data::NumpyMeta> {
@@ -449,6 +460,7 @@ struct Record<card::data::NumpyMeta> {
                       field("shape", &card::data::NumpyMeta::shape).or_default().skip_if_empty(),
                       field("format", &card::data::NumpyMeta::format));
 };
+TOLM_DECLARE_CODEC(card::data::NumpyMeta);
 
 template <>
 struct Record<card::data::TorchMeta> {
@@ -458,6 +470,7 @@ struct Record<card::data::TorchMeta> {
       std::make_tuple(field("framework_version", &card::data::TorchMeta::framework_version),
                       field("save_format", &card::data::TorchMeta::save_format));
 };
+TOLM_DECLARE_CODEC(card::data::TorchMeta);
 
 template <>
 struct Record<card::data::SqlMeta> {
@@ -467,6 +480,7 @@ struct Record<card::data::SqlMeta> {
       field("dialect", &card::data::SqlMeta::dialect),
       field("connection_hint", &card::data::SqlMeta::connection_hint).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::data::SqlMeta);
 
 template <>
 struct Record<card::data::JsonlMeta> {
@@ -476,6 +490,7 @@ struct Record<card::data::JsonlMeta> {
       field("compression", &card::data::JsonlMeta::compression),
       field("lines_per_file", &card::data::JsonlMeta::lines_per_file).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::data::JsonlMeta);
 
 template <>
 struct Record<card::data::ImageMeta> {
@@ -486,6 +501,7 @@ struct Record<card::data::ImageMeta> {
                       field("manifest_ref", &card::data::ImageMeta::manifest_ref).skip_if_none(),
                       field("color_mode", &card::data::ImageMeta::color_mode));
 };
+TOLM_DECLARE_CODEC(card::data::ImageMeta);
 
 template <>
 struct Record<card::data::TextMeta> {
@@ -495,6 +511,7 @@ struct Record<card::data::TextMeta> {
       field("encoding", &card::data::TextMeta::encoding).or_default(detail::data_meta::utf8),
       field("manifest_ref", &card::data::TextMeta::manifest_ref).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::data::TextMeta);
 
 template <>
 struct Record<card::data::HuggingfaceMeta> {
@@ -506,6 +523,7 @@ struct Record<card::data::HuggingfaceMeta> {
                       field("split", &card::data::HuggingfaceMeta::split).skip_if_none(),
                       field("config", &card::data::HuggingfaceMeta::config).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::data::HuggingfaceMeta);
 
 template <>
 struct Record<card::data::CustomDataMeta> {
@@ -516,6 +534,7 @@ struct Record<card::data::CustomDataMeta> {
       field("loader_class", &card::data::CustomDataMeta::loader_class),
       field("extra", &card::data::CustomDataMeta::extra).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(card::data::CustomDataMeta);
 
 template <>
 struct Union<card::data::DataInterface> {
@@ -526,6 +545,7 @@ struct Union<card::data::DataInterface> {
   static constexpr std::string_view content = "meta";
   static constexpr auto names = card::data::kDataInterfaceKindNames;
 };
+TOLM_DECLARE_CODEC(card::data::DataInterface);
 
 template <>
 struct Record<card::data::DataSpec> {
@@ -546,5 +566,6 @@ struct Record<card::data::DataSpec> {
       field("sql", &card::data::DataSpec::sql).skip_if_none(),
       field("stats", &card::data::DataSpec::stats));
 };
+TOLM_DECLARE_CODEC(card::data::DataSpec);
 
 }  // namespace tolm::codec

@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "tolm/card/spec_common.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::card {
 
@@ -74,6 +74,7 @@ struct Union<card::Dim> {
   static constexpr std::string_view content = "value";
   static constexpr std::array<std::string_view, 2> names = {"Fixed", "Dynamic"};
 };
+TOLM_DECLARE_CODEC(card::Dim);
 
 template <>
 struct Record<card::FieldSpec> {
@@ -89,5 +90,6 @@ struct Record<card::FieldSpec> {
           .or_default()
           .skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::FieldSpec);
 
 }  // namespace tolm::codec

@@ -30,7 +30,7 @@
 
 #include "tolm/card/field_spec.h"
 #include "tolm/card/spec_common.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 
 namespace tolm::card::model {
@@ -287,22 +287,27 @@ template <>
 struct Record<card::model::SklearnMeta> : detail::model_meta::Basic {
   static constexpr std::string_view name = "SklearnMeta";
 };
+TOLM_DECLARE_CODEC(card::model::SklearnMeta);
 template <>
 struct Record<card::model::XgboostMeta> : detail::model_meta::Basic {
   static constexpr std::string_view name = "XgboostMeta";
 };
+TOLM_DECLARE_CODEC(card::model::XgboostMeta);
 template <>
 struct Record<card::model::LightgbmMeta> : detail::model_meta::Basic {
   static constexpr std::string_view name = "LightgbmMeta";
 };
+TOLM_DECLARE_CODEC(card::model::LightgbmMeta);
 template <>
 struct Record<card::model::CatboostMeta> : detail::model_meta::Basic {
   static constexpr std::string_view name = "CatboostMeta";
 };
+TOLM_DECLARE_CODEC(card::model::CatboostMeta);
 template <>
 struct Record<card::model::LightningMeta> : detail::model_meta::Basic {
   static constexpr std::string_view name = "LightningMeta";
 };
+TOLM_DECLARE_CODEC(card::model::LightningMeta);
 
 template <>
 struct Record<card::model::TorchMeta> {
@@ -312,6 +317,7 @@ struct Record<card::model::TorchMeta> {
       std::make_tuple(detail::model_meta::framework_version, detail::model_meta::model_subtype,
                       field("save_format", &card::model::TorchMeta::save_format));
 };
+TOLM_DECLARE_CODEC(card::model::TorchMeta);
 
 template <>
 struct Record<card::model::TensorflowMeta> {
@@ -321,6 +327,7 @@ struct Record<card::model::TensorflowMeta> {
       std::make_tuple(detail::model_meta::framework_version, detail::model_meta::model_subtype,
                       field("save_format", &card::model::TensorflowMeta::save_format));
 };
+TOLM_DECLARE_CODEC(card::model::TensorflowMeta);
 
 template <>
 struct Record<card::model::HuggingfaceMeta> {
@@ -332,6 +339,7 @@ struct Record<card::model::HuggingfaceMeta> {
                       field("repo_id", &card::model::HuggingfaceMeta::repo_id).skip_if_none(),
                       field("revision", &card::model::HuggingfaceMeta::revision).skip_if_none());
 };
+TOLM_DECLARE_CODEC(card::model::HuggingfaceMeta);
 
 template <>
 struct Record<card::model::CustomMeta> {
@@ -343,6 +351,7 @@ struct Record<card::model::CustomMeta> {
                       field("loader_class", &card::model::CustomMeta::loader_class),
                       field("extra", &card::model::CustomMeta::extra).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(card::model::CustomMeta);
 
 template <>
 struct Union<card::model::ModelInterface> {
@@ -353,6 +362,7 @@ struct Union<card::model::ModelInterface> {
   static constexpr std::string_view content = "meta";
   static constexpr auto names = card::model::kModelInterfaceKindNames;
 };
+TOLM_DECLARE_CODEC(card::model::ModelInterface);
 
 template <>
 struct Record<card::model::ModelSignature> {
@@ -362,6 +372,7 @@ struct Record<card::model::ModelSignature> {
       std::make_tuple(field("inputs", &card::model::ModelSignature::inputs),
                       field("outputs", &card::model::ModelSignature::outputs));
 };
+TOLM_DECLARE_CODEC(card::model::ModelSignature);
 
 template <>
 struct Record<card::model::SampleInput> {
@@ -369,6 +380,7 @@ struct Record<card::model::SampleInput> {
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("kind", &card::model::SampleInput::kind));
 };
+TOLM_DECLARE_CODEC(card::model::SampleInput);
 
 template <>
 struct Record<card::model::ModelSpec> {
@@ -381,5 +393,6 @@ struct Record<card::model::ModelSpec> {
       field("sample_input", &card::model::ModelSpec::sample_input).skip_if_none(),
       field("card_refs", &card::model::ModelSpec::card_refs).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(card::model::ModelSpec);
 
 }  // namespace tolm::codec

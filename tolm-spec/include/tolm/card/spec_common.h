@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::card {
 

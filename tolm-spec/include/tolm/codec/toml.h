@@ -33,7 +33,7 @@
 #include <vector>
 
 #include "tolm/codec/error.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/source.h"
 
 namespace tolm::codec::toml {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/yaml.h"
 #include "tolm/codec/yaml_emitter.h"
 

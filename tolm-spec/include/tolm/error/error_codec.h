@@ -12,7 +12,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/error/problem.h"
 #include "tolm/error/storage_error.h"
 #include "tolm/error/tessary_error.h"
@@ -52,5 +52,6 @@ struct Record<error::TolmProblem> {
       field("detail", &S::detail), field("code", &S::code), field("details", &S::details),
       field("remediation", &S::remediation));
 };
+TOLM_DECLARE_CODEC(error::TolmProblem);
 
 }  // namespace tolm::codec

@@ -32,7 +32,7 @@
 #include <string>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 
 namespace tolm::ops {
@@ -157,12 +157,14 @@ struct Record<ops::BearerAuth> {
   static constexpr auto fields = std::make_tuple(
       field("connection", &ops::BearerAuth::connection).check(spec::check_identifier));
 };
+TOLM_DECLARE_CODEC(ops::BearerAuth);
 template <>
 struct Record<ops::BasicAuth> {
   static constexpr std::string_view name = "variant HttpAuth::Basic";
   static constexpr auto fields = std::make_tuple(
       field("connection", &ops::BasicAuth::connection).check(spec::check_identifier));
 };
+TOLM_DECLARE_CODEC(ops::BasicAuth);
 template <>
 struct Record<ops::HeaderAuth> {
   static constexpr std::string_view name = "variant HttpAuth::Header";
@@ -170,6 +172,7 @@ struct Record<ops::HeaderAuth> {
       field("name", &ops::HeaderAuth::name),
       field("connection", &ops::HeaderAuth::connection).check(spec::check_identifier));
 };
+TOLM_DECLARE_CODEC(ops::HeaderAuth);
 template <>
 struct Union<ops::HttpAuth> {
   static constexpr std::string_view name = "HttpAuth";
@@ -178,6 +181,7 @@ struct Union<ops::HttpAuth> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"bearer", "basic", "header"};
 };
+TOLM_DECLARE_CODEC(ops::HttpAuth);
 
 template <>
 struct Record<ops::PagerDutyChannel> {
@@ -189,6 +193,7 @@ struct Record<ops::PagerDutyChannel> {
       field("summary", &ops::PagerDutyChannel::summary),
       field("dedup_key", &ops::PagerDutyChannel::dedup_key).skip_if_none());
 };
+TOLM_DECLARE_CODEC(ops::PagerDutyChannel);
 template <>
 struct Record<ops::SlackChannel> {
   static constexpr std::string_view name = "variant NotifyChannel::Slack";
@@ -197,6 +202,7 @@ struct Record<ops::SlackChannel> {
       field("channel_id", &ops::SlackChannel::channel_id),
       field("text", &ops::SlackChannel::text));
 };
+TOLM_DECLARE_CODEC(ops::SlackChannel);
 template <>
 struct Union<ops::NotifyChannel> {
   static constexpr std::string_view name = "NotifyChannel";
@@ -205,6 +211,7 @@ struct Union<ops::NotifyChannel> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 2> names = {"pager_duty", "slack"};
 };
+TOLM_DECLARE_CODEC(ops::NotifyChannel);
 
 template <>
 struct Record<ops::NotifyAction> {
@@ -212,6 +219,7 @@ struct Record<ops::NotifyAction> {
   static constexpr bool array_form = false;
   static constexpr auto fields = std::make_tuple(field("channel", &ops::NotifyAction::channel));
 };
+TOLM_DECLARE_CODEC(ops::NotifyAction);
 template <>
 struct Record<ops::HttpAction> {
   static constexpr std::string_view name = "variant OperatorAction::Http";
@@ -224,6 +232,7 @@ struct Record<ops::HttpAction> {
       field("timeout_seconds", &ops::HttpAction::timeout_seconds).skip_if_none(),
       field("expect_status", &ops::HttpAction::expect_status).skip_if_none());
 };
+TOLM_DECLARE_CODEC(ops::HttpAction);
 template <>
 struct Union<ops::OperatorAction> {
   static constexpr std::string_view name = "OperatorAction";
@@ -231,6 +240,7 @@ struct Union<ops::OperatorAction> {
   static constexpr std::string_view tag = "kind";
   static constexpr std::array<std::string_view, 2> names = {"notify", "http"};
 };
+TOLM_DECLARE_CODEC(ops::OperatorAction);
 
 template <>
 struct Record<ops::OperatorBudget> {
@@ -239,6 +249,7 @@ struct Record<ops::OperatorBudget> {
       field("max_wall_seconds", &ops::OperatorBudget::max_wall_seconds).skip_if_none(),
       field("max_tool_calls", &ops::OperatorBudget::max_tool_calls).skip_if_none());
 };
+TOLM_DECLARE_CODEC(ops::OperatorBudget);
 
 // One map: "description", then the action's tag and fields, then "budget".
 template <>

@@ -16,7 +16,7 @@
 #include <string>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::ops {
 
@@ -63,6 +63,7 @@ struct Record<ops::ScheduleTrigger> {
       std::make_tuple(field("cron", &ops::ScheduleTrigger::cron),
                       field("tz", &ops::ScheduleTrigger::tz).skip_if_none());
 };
+TOLM_DECLARE_CODEC(ops::ScheduleTrigger);
 
 // A record without fields that refuses every key ("there are no fields").
 template <>
@@ -71,6 +72,7 @@ struct Record<ops::ObservationsReadyTrigger> {
   static constexpr bool array_form = false;
   static constexpr auto fields = std::make_tuple();
 };
+TOLM_DECLARE_CODEC(ops::ObservationsReadyTrigger);
 
 template <>
 struct Union<ops::TriggerKind> {
@@ -79,6 +81,7 @@ struct Union<ops::TriggerKind> {
   static constexpr std::string_view tag = "kind";
   static constexpr std::array<std::string_view, 2> names = {"schedule", "observations_ready"};
 };
+TOLM_DECLARE_CODEC(ops::TriggerKind);
 
 // One map: "description", then the trigger's tag and fields.
 template <>

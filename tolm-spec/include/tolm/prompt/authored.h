@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/prompt/portable.h"
 #include "tolm/prompt/provider_name.h"
 
@@ -92,6 +92,7 @@ struct Record<prompt::PortableSettings> {
       field("presence_penalty", &S::presence_penalty).skip_if_none(),
       field("frequency_penalty", &S::frequency_penalty).skip_if_none());
 };
+TOLM_DECLARE_CODEC(prompt::PortableSettings);
 
 template <>
 struct Record<prompt::AuthoredPrompt> {
@@ -108,5 +109,6 @@ struct Record<prompt::AuthoredPrompt> {
       field<prompt::OptionalJsonObjectCodec>("response_format", &A::response_format)
           .skip_if_none());
 };
+TOLM_DECLARE_CODEC(prompt::AuthoredPrompt);
 
 }  // namespace tolm::codec

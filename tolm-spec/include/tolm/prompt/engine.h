@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/prompt/authored.h"
 #include "tolm/prompt/prompt_error.h"
 

@@ -26,7 +26,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::prompt {
 
@@ -111,6 +111,7 @@ struct Record<prompt::UrlSource> {
       std::make_tuple(field("url", &prompt::UrlSource::url),
                       field("mime_type", &prompt::UrlSource::mime_type).skip_if_none());
 };
+TOLM_DECLARE_CODEC(prompt::UrlSource);
 template <>
 struct Record<prompt::Base64Source> {
   static constexpr std::string_view name = "variant MediaSource::Base64";
@@ -118,6 +119,7 @@ struct Record<prompt::Base64Source> {
   static constexpr auto fields = std::make_tuple(field("mime_type", &prompt::Base64Source::mime_type),
                                                  field("data", &prompt::Base64Source::data));
 };
+TOLM_DECLARE_CODEC(prompt::Base64Source);
 template <>
 struct Record<prompt::FileSource> {
   static constexpr std::string_view name = "variant MediaSource::File";
@@ -126,6 +128,7 @@ struct Record<prompt::FileSource> {
       std::make_tuple(field("uri", &prompt::FileSource::uri),
                       field("mime_type", &prompt::FileSource::mime_type).skip_if_none());
 };
+TOLM_DECLARE_CODEC(prompt::FileSource);
 template <>
 struct Union<prompt::MediaSource> {
   static constexpr std::string_view name = "MediaSource";
@@ -134,6 +137,7 @@ struct Union<prompt::MediaSource> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"url", "base64", "file"};
 };
+TOLM_DECLARE_CODEC(prompt::MediaSource);
 
 template <>
 struct Union<prompt::BlockSource> {
@@ -141,22 +145,26 @@ struct Union<prompt::BlockSource> {
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 2> names = {"Placeholder", "Media"};
 };
+TOLM_DECLARE_CODEC(prompt::BlockSource);
 
 template <>
 struct Record<prompt::TextBlock> {
   static constexpr std::string_view name = "variant ContentBlock::Text";
   static constexpr auto fields = std::make_tuple(field("text", &prompt::TextBlock::text));
 };
+TOLM_DECLARE_CODEC(prompt::TextBlock);
 template <>
 struct Record<prompt::ImageBlock> {
   static constexpr std::string_view name = "variant ContentBlock::Image";
   static constexpr auto fields = std::make_tuple(field("source", &prompt::ImageBlock::source));
 };
+TOLM_DECLARE_CODEC(prompt::ImageBlock);
 template <>
 struct Record<prompt::DocumentBlock> {
   static constexpr std::string_view name = "variant ContentBlock::Document";
   static constexpr auto fields = std::make_tuple(field("source", &prompt::DocumentBlock::source));
 };
+TOLM_DECLARE_CODEC(prompt::DocumentBlock);
 template <>
 struct Union<prompt::ContentBlock> {
   static constexpr std::string_view name = "ContentBlock";
@@ -165,6 +173,7 @@ struct Union<prompt::ContentBlock> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"text", "image", "document"};
 };
+TOLM_DECLARE_CODEC(prompt::ContentBlock);
 
 template <>
 struct Union<prompt::PortableContent> {
@@ -172,6 +181,7 @@ struct Union<prompt::PortableContent> {
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 2> names = {"Text", "Blocks"};
 };
+TOLM_DECLARE_CODEC(prompt::PortableContent);
 
 template <>
 struct Record<prompt::PortableMessage> {
@@ -179,5 +189,6 @@ struct Record<prompt::PortableMessage> {
   static constexpr auto fields = std::make_tuple(field("role", &prompt::PortableMessage::role),
                                                  field("content", &prompt::PortableMessage::content));
 };
+TOLM_DECLARE_CODEC(prompt::PortableMessage);
 
 }  // namespace tolm::codec

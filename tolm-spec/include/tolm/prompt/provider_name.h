@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::prompt {
 

@@ -11,7 +11,7 @@
 // consumed in every case.
 #pragma once
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/prompt/authored.h"
 #include "tolm/prompt/engine.h"
 

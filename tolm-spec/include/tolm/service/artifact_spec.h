@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/spec/non_secret_value.h"
 
@@ -63,6 +63,7 @@ struct Record<service::FrameworkAdapterRef> {
       field("version", &service::FrameworkAdapterRef::version),
       field("config", &service::FrameworkAdapterRef::config).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::FrameworkAdapterRef);
 
 template <>
 struct Record<service::ArtifactSpec> {
@@ -79,5 +80,6 @@ struct Record<service::ArtifactSpec> {
       field("external_uri", &service::ArtifactSpec::external_uri).skip_if_none(),
       field("metadata", &service::ArtifactSpec::metadata).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::ArtifactSpec);
 
 }  // namespace tolm::codec

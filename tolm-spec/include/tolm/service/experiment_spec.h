@@ -27,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/timestamp.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/spec/non_secret_value.h"
@@ -142,6 +142,7 @@ struct Union<service::RunKind> {
       "training", "inference", "offline_eval", "drift_check",
       "import",   "workflow",  "remediation",  "external"};
 };
+TOLM_DECLARE_CODEC(service::RunKind);
 
 template <>
 struct Union<service::ParameterValue> {
@@ -153,6 +154,7 @@ struct Union<service::ParameterValue> {
   static constexpr std::array<std::string_view, 5> names = {"int", "float", "str", "bool",
                                                             "json"};
 };
+TOLM_DECLARE_CODEC(service::ParameterValue);
 
 // The labels of a run: a map whose keys pass the metadata key rule and whose values are
 // strings passing the label value rule, each entry checked key first.
@@ -180,6 +182,7 @@ struct Record<service::RunRef> {
       field("space", &service::RunRef::space).check(spec::check_optional_identifier).skip_if_none(),
       field<RunLabelsCodec>("labels", &service::RunRef::labels).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::RunRef);
 
 template <>
 struct Record<service::MetricEntry> {
@@ -193,6 +196,7 @@ struct Record<service::MetricEntry> {
           .skip_if_none(),
       field("is_eval", &service::MetricEntry::is_eval).or_default());
 };
+TOLM_DECLARE_CODEC(service::MetricEntry);
 
 template <>
 struct Record<service::ExperimentSpec> {
@@ -213,5 +217,6 @@ struct Record<service::ExperimentSpec> {
       field("card_refs", &service::ExperimentSpec::card_refs).or_default().skip_if_empty(),
       field("details", &service::ExperimentSpec::details).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::ExperimentSpec);
 
 }  // namespace tolm::codec

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/spec/non_secret_value.h"
 
@@ -64,6 +64,7 @@ struct Record<service::McpSpec> {
       field("scopes", &service::McpSpec::scopes).or_default().skip_if_empty(),
       field("details", &service::McpSpec::details).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::McpSpec);
 
 template <>
 struct Record<service::AuditSpec> {
@@ -76,5 +77,6 @@ struct Record<service::AuditSpec> {
       field("evidence_refs", &service::AuditSpec::evidence_refs).or_default().skip_if_empty(),
       field("details", &service::AuditSpec::details).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::AuditSpec);
 
 }  // namespace tolm::codec

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/non_secret_value.h"
 
 namespace tolm::service {
@@ -55,6 +55,7 @@ struct Record<service::PolicyRule> {
       field("action", &service::PolicyRule::action),
       field("metadata", &service::PolicyRule::metadata).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::PolicyRule);
 
 template <>
 struct Record<service::PolicySpec> {
@@ -66,5 +67,6 @@ struct Record<service::PolicySpec> {
       field("enforcement", &service::PolicySpec::enforcement).skip_if_none(),
       field("details", &service::PolicySpec::details).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::PolicySpec);
 
 }  // namespace tolm::codec

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/spec/non_secret_value.h"
 #include "tolm/verify/binding.h"
@@ -128,6 +128,7 @@ struct Record<service::ComponentSource> {
   static constexpr auto fields = std::make_tuple(field("path", &service::ComponentSource::path),
                                                  field("kind", &service::ComponentSource::kind));
 };
+TOLM_DECLARE_CODEC(service::ComponentSource);
 
 template <>
 struct Record<service::CredentialRef> {
@@ -137,6 +138,7 @@ struct Record<service::CredentialRef> {
       field("provider", &service::CredentialRef::provider),
       field("name", &service::CredentialRef::name));
 };
+TOLM_DECLARE_CODEC(service::CredentialRef);
 
 template <>
 struct Record<service::ServiceComponent> {
@@ -152,6 +154,7 @@ struct Record<service::ServiceComponent> {
           .or_default()
           .skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::ServiceComponent);
 
 template <>
 struct Record<service::ServiceTable> {
@@ -159,6 +162,7 @@ struct Record<service::ServiceTable> {
   static constexpr auto fields = std::make_tuple(field("name", &service::ServiceTable::name),
                                                  field("schema", &service::ServiceTable::schema));
 };
+TOLM_DECLARE_CODEC(service::ServiceTable);
 
 template <>
 struct Record<service::ServiceRuntimePolicy> {
@@ -167,6 +171,7 @@ struct Record<service::ServiceRuntimePolicy> {
   static constexpr auto fields = std::make_tuple(
       field("runtime_hooks", &service::ServiceRuntimePolicy::runtime_hooks).or_default());
 };
+TOLM_DECLARE_CODEC(service::ServiceRuntimePolicy);
 
 template <>
 struct Record<service::ServiceRuntime> {
@@ -180,6 +185,7 @@ struct Record<service::ServiceRuntime> {
       field("config", &service::ServiceRuntime::config).or_default().skip_if_empty(),
       field("policy", &service::ServiceRuntime::policy).skip_if_none());
 };
+TOLM_DECLARE_CODEC(service::ServiceRuntime);
 
 template <>
 struct Record<service::ServiceSpec> {
@@ -201,5 +207,6 @@ struct Record<service::ServiceSpec> {
       field("lock_hash", &service::ServiceSpec::lock_hash).skip_if_none(),
       field("metadata", &service::ServiceSpec::metadata).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(service::ServiceSpec);
 
 }  // namespace tolm::codec

@@ -25,7 +25,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/source/source_auth.h"
 
 namespace tolm::source {
@@ -157,6 +157,7 @@ struct Record<source::TempoConnection> {
       std::make_tuple(field("endpoint", &source::TempoConnection::endpoint),
                       detail::source_auth_field(&source::TempoConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::TempoConnection);
 template <>
 struct Record<source::DatadogApmConnection> {
   static constexpr std::string_view name = "variant TraceConnection::DatadogApm";
@@ -165,6 +166,7 @@ struct Record<source::DatadogApmConnection> {
       std::make_tuple(field("site", &source::DatadogApmConnection::site),
                       detail::source_auth_field(&source::DatadogApmConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::DatadogApmConnection);
 template <>
 struct Record<source::JaegerConnection> {
   static constexpr std::string_view name = "variant TraceConnection::Jaeger";
@@ -173,6 +175,7 @@ struct Record<source::JaegerConnection> {
       std::make_tuple(field("endpoint", &source::JaegerConnection::endpoint),
                       detail::source_auth_field(&source::JaegerConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::JaegerConnection);
 template <>
 struct Union<source::TraceConnection> {
   static constexpr std::string_view name = "TraceConnection";
@@ -181,6 +184,7 @@ struct Union<source::TraceConnection> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"tempo", "datadog_apm", "jaeger"};
 };
+TOLM_DECLARE_CODEC(source::TraceConnection);
 
 template <>
 struct Record<source::LokiConnection> {
@@ -190,6 +194,7 @@ struct Record<source::LokiConnection> {
       std::make_tuple(field("endpoint", &source::LokiConnection::endpoint),
                       detail::source_auth_field(&source::LokiConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::LokiConnection);
 template <>
 struct Record<source::ElasticsearchConnection> {
   static constexpr std::string_view name = "variant LogConnection::Elasticsearch";
@@ -199,6 +204,7 @@ struct Record<source::ElasticsearchConnection> {
                       field("index", &source::ElasticsearchConnection::index).skip_if_none(),
                       detail::source_auth_field(&source::ElasticsearchConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::ElasticsearchConnection);
 template <>
 struct Record<source::SplunkConnection> {
   static constexpr std::string_view name = "variant LogConnection::Splunk";
@@ -207,6 +213,7 @@ struct Record<source::SplunkConnection> {
       std::make_tuple(field("endpoint", &source::SplunkConnection::endpoint),
                       detail::source_auth_field(&source::SplunkConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::SplunkConnection);
 template <>
 struct Union<source::LogConnection> {
   static constexpr std::string_view name = "LogConnection";
@@ -215,6 +222,7 @@ struct Union<source::LogConnection> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"loki", "elasticsearch", "splunk"};
 };
+TOLM_DECLARE_CODEC(source::LogConnection);
 
 template <>
 struct Record<source::PrometheusConnection> {
@@ -224,6 +232,7 @@ struct Record<source::PrometheusConnection> {
       std::make_tuple(field("endpoint", &source::PrometheusConnection::endpoint),
                       detail::source_auth_field(&source::PrometheusConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::PrometheusConnection);
 template <>
 struct Record<source::DatadogConnection> {
   static constexpr std::string_view name = "variant MetricsConnection::Datadog";
@@ -233,6 +242,7 @@ struct Record<source::DatadogConnection> {
       field("api_scopes", &source::DatadogConnection::api_scopes).or_default().skip_if_empty(),
       detail::source_auth_field(&source::DatadogConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::DatadogConnection);
 template <>
 struct Record<source::CloudwatchConnection> {
   static constexpr std::string_view name = "variant MetricsConnection::Cloudwatch";
@@ -242,6 +252,7 @@ struct Record<source::CloudwatchConnection> {
                       field("namespace", &source::CloudwatchConnection::namespace_).skip_if_none(),
                       detail::source_auth_field(&source::CloudwatchConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::CloudwatchConnection);
 template <>
 struct Union<source::MetricsConnection> {
   static constexpr std::string_view name = "MetricsConnection";
@@ -251,6 +262,7 @@ struct Union<source::MetricsConnection> {
   static constexpr std::array<std::string_view, 3> names = {"prometheus", "datadog",
                                                             "cloudwatch"};
 };
+TOLM_DECLARE_CODEC(source::MetricsConnection);
 
 template <>
 struct Record<source::BigQueryConnection> {
@@ -262,6 +274,7 @@ struct Record<source::BigQueryConnection> {
                       field("location", &source::BigQueryConnection::location).skip_if_none(),
                       detail::source_auth_field(&source::BigQueryConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::BigQueryConnection);
 template <>
 struct Record<source::SnowflakeConnection> {
   static constexpr std::string_view name = "variant SqlConnection::Snowflake";
@@ -274,6 +287,7 @@ struct Record<source::SnowflakeConnection> {
                       field("role", &source::SnowflakeConnection::role).skip_if_none(),
                       detail::source_auth_field(&source::SnowflakeConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::SnowflakeConnection);
 template <>
 struct Record<source::PostgresConnection> {
   static constexpr std::string_view name = "variant SqlConnection::Postgres";
@@ -285,6 +299,7 @@ struct Record<source::PostgresConnection> {
                       field("sslmode", &source::PostgresConnection::sslmode).skip_if_none(),
                       detail::source_auth_field(&source::PostgresConnection::auth));
 };
+TOLM_DECLARE_CODEC(source::PostgresConnection);
 template <>
 struct Union<source::SqlConnection> {
   static constexpr std::string_view name = "SqlConnection";
@@ -294,5 +309,6 @@ struct Union<source::SqlConnection> {
   static constexpr std::array<std::string_view, 3> names = {"big_query", "snowflake",
                                                             "postgres"};
 };
+TOLM_DECLARE_CODEC(source::SqlConnection);
 
 }  // namespace tolm::codec

@@ -20,7 +20,7 @@
 #include <string>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::source {
 
@@ -65,6 +65,7 @@ struct Record<source::EnvAuth> {
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("env", &source::EnvAuth::env));
 };
+TOLM_DECLARE_CODEC(source::EnvAuth);
 template <>
 struct Record<source::BasicAuth> {
   static constexpr std::string_view name = "variant SourceAuth::Basic";
@@ -73,12 +74,14 @@ struct Record<source::BasicAuth> {
       std::make_tuple(field("username", &source::BasicAuth::username),
                       field("password_env", &source::BasicAuth::password_env));
 };
+TOLM_DECLARE_CODEC(source::BasicAuth);
 template <>
 struct Record<source::MultiEnvAuth> {
   static constexpr std::string_view name = "variant SourceAuth::MultiEnv";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("vars", &source::MultiEnvAuth::vars));
 };
+TOLM_DECLARE_CODEC(source::MultiEnvAuth);
 template <>
 struct Record<source::SecretStoreAuth> {
   static constexpr std::string_view name = "variant SourceAuth::SecretStore";
@@ -87,6 +90,7 @@ struct Record<source::SecretStoreAuth> {
       std::make_tuple(field("provider", &source::SecretStoreAuth::provider),
                       field("name", &source::SecretStoreAuth::name));
 };
+TOLM_DECLARE_CODEC(source::SecretStoreAuth);
 template <>
 struct Union<source::SourceAuth> {
   static constexpr std::string_view name = "SourceAuth";
@@ -96,5 +100,6 @@ struct Union<source::SourceAuth> {
   static constexpr std::array<std::string_view, 5> names = {"none", "env", "basic", "multi_env",
                                                             "secret_store"};
 };
+TOLM_DECLARE_CODEC(source::SourceAuth);
 
 }  // namespace tolm::codec

@@ -24,7 +24,7 @@
 #include <string>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/source/connections.h"
 #include "tolm/source/source_auth.h"
 #include "tolm/spec/non_secret_value.h"
@@ -97,6 +97,7 @@ struct Record<source::ObjectStoreSource> {
                       field("format", &source::ObjectStoreSource::format),
                       detail::source_auth_field(&source::ObjectStoreSource::auth));
 };
+TOLM_DECLARE_CODEC(source::ObjectStoreSource);
 template <>
 struct Record<source::SqlWarehouseSource> {
   static constexpr std::string_view name = "variant SourceKind::SqlWarehouse";
@@ -104,6 +105,7 @@ struct Record<source::SqlWarehouseSource> {
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::SqlWarehouseSource::connection));
 };
+TOLM_DECLARE_CODEC(source::SqlWarehouseSource);
 template <>
 struct Record<source::MetricsSource> {
   static constexpr std::string_view name = "variant SourceKind::Metrics";
@@ -111,6 +113,7 @@ struct Record<source::MetricsSource> {
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::MetricsSource::connection));
 };
+TOLM_DECLARE_CODEC(source::MetricsSource);
 template <>
 struct Record<source::LogsSource> {
   static constexpr std::string_view name = "variant SourceKind::Logs";
@@ -118,6 +121,7 @@ struct Record<source::LogsSource> {
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::LogsSource::connection));
 };
+TOLM_DECLARE_CODEC(source::LogsSource);
 template <>
 struct Record<source::TracesSource> {
   static constexpr std::string_view name = "variant SourceKind::Traces";
@@ -125,6 +129,7 @@ struct Record<source::TracesSource> {
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::TracesSource::connection));
 };
+TOLM_DECLARE_CODEC(source::TracesSource);
 template <>
 struct Union<source::SourceKind> {
   static constexpr std::string_view name = "SourceKind";
@@ -134,6 +139,7 @@ struct Union<source::SourceKind> {
   static constexpr std::array<std::string_view, 5> names = {"object_store", "sql_warehouse",
                                                             "metrics", "logs", "traces"};
 };
+TOLM_DECLARE_CODEC(source::SourceKind);
 
 template <>
 struct Record<source::SourceSpec> {
@@ -144,5 +150,6 @@ struct Record<source::SourceSpec> {
       field("source", &source::SourceSpec::source),
       field("defaults", &source::SourceSpec::defaults).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(source::SourceSpec);
 
 }  // namespace tolm::codec

@@ -18,7 +18,7 @@
 #include <utility>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 
 namespace tolm::spec {

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 
 namespace tolm::spec {
@@ -45,5 +45,6 @@ struct Union<spec::NonSecretValue> {
   static constexpr std::array<std::string_view, 5> names = {"str", "number", "bool", "list",
                                                             "object"};
 };
+TOLM_DECLARE_CODEC(spec::NonSecretValue);
 
 }  // namespace tolm::codec

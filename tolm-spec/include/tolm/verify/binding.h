@@ -16,7 +16,7 @@
 #include <optional>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/spec/inlineable_ref.h"
 #include "tolm/ops/operator_spec.h"
@@ -43,5 +43,9 @@ struct Record<verify::VerificationBinding> {
       field("runs_on", &verify::VerificationBinding::runs_on).skip_if_none(),
       field("on_failure", &verify::VerificationBinding::on_failure).or_default().skip_if_empty());
 };
+TOLM_DECLARE_CODEC(verify::VerificationBinding);
+
+TOLM_DECLARE_CODEC(spec::InlineableRef<ops::TriggerSpec>);
+TOLM_DECLARE_CODEC(spec::InlineableRef<ops::OperatorSpec>);
 
 }  // namespace tolm::codec

@@ -30,7 +30,7 @@
 #include <string_view>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/error/tolm_error.h"
 
 namespace tolm::verify {
@@ -258,6 +258,7 @@ struct Union<verify::ParameterizedComparisonOperator> {
       "within_pct_tolerance", "within_std_dev",     "between_percentiles",
       "divergence_less_than", "cosine_similarity_at_least"};
 };
+TOLM_DECLARE_CODEC(verify::ParameterizedComparisonOperator);
 
 // The `operator` field: read_comparison_operator over any source; written as the bare
 // name or the tagged object.

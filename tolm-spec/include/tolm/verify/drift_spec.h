@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "tolm/card/spec_common.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 
 namespace tolm::verify {
@@ -144,12 +144,14 @@ struct Record<verify::DistributionSignal> {
       std::make_tuple(field("baseline_ref", &verify::DistributionSignal::baseline_ref),
                       field<FeatureList>("features", &verify::DistributionSignal::features));
 };
+TOLM_DECLARE_CODEC(verify::DistributionSignal);
 template <>
 struct Record<verify::MetricSignal> {
   static constexpr std::string_view name = "variant DriftSignal::Metric";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("name", &verify::MetricSignal::name));
 };
+TOLM_DECLARE_CODEC(verify::MetricSignal);
 template <>
 struct Union<verify::DriftSignal> {
   static constexpr std::string_view name = "DriftSignal";
@@ -158,6 +160,7 @@ struct Union<verify::DriftSignal> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 2> names = {"Distribution", "Metric"};
 };
+TOLM_DECLARE_CODEC(verify::DriftSignal);
 
 template <>
 struct Record<verify::AboveCondition> {
@@ -165,12 +168,14 @@ struct Record<verify::AboveCondition> {
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("limit", &verify::AboveCondition::limit));
 };
+TOLM_DECLARE_CODEC(verify::AboveCondition);
 template <>
 struct Record<verify::BelowCondition> {
   static constexpr std::string_view name = "variant DriftCondition::Below";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("limit", &verify::BelowCondition::limit));
 };
+TOLM_DECLARE_CODEC(verify::BelowCondition);
 template <>
 struct Record<verify::OutsideCondition> {
   static constexpr std::string_view name = "variant DriftCondition::Outside";
@@ -178,6 +183,7 @@ struct Record<verify::OutsideCondition> {
   static constexpr auto fields = std::make_tuple(field("lower", &verify::OutsideCondition::lower),
                                                  field("upper", &verify::OutsideCondition::upper));
 };
+TOLM_DECLARE_CODEC(verify::OutsideCondition);
 template <>
 struct Union<verify::DriftCondition> {
   static constexpr std::string_view name = "DriftCondition";
@@ -187,6 +193,7 @@ struct Union<verify::DriftCondition> {
   static constexpr std::array<std::string_view, 4> names = {"Statistical", "Above", "Below",
                                                             "Outside"};
 };
+TOLM_DECLARE_CODEC(verify::DriftCondition);
 
 template <>
 struct Record<verify::EqualWidthBinning> {
@@ -195,12 +202,14 @@ struct Record<verify::EqualWidthBinning> {
   static constexpr auto fields =
       std::make_tuple(field("n_bins", &verify::EqualWidthBinning::n_bins));
 };
+TOLM_DECLARE_CODEC(verify::EqualWidthBinning);
 template <>
 struct Record<verify::QuantileBinning> {
   static constexpr std::string_view name = "variant PsiBinningStrategy::Quantile";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("n_bins", &verify::QuantileBinning::n_bins));
 };
+TOLM_DECLARE_CODEC(verify::QuantileBinning);
 template <>
 struct Union<verify::PsiBinningStrategy> {
   static constexpr std::string_view name = "PsiBinningStrategy";
@@ -209,6 +218,7 @@ struct Union<verify::PsiBinningStrategy> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 2> names = {"EqualWidth", "Quantile"};
 };
+TOLM_DECLARE_CODEC(verify::PsiBinningStrategy);
 
 template <>
 struct Record<verify::ChiSquareThreshold> {
@@ -216,18 +226,21 @@ struct Record<verify::ChiSquareThreshold> {
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("alpha", &verify::ChiSquareThreshold::alpha));
 };
+TOLM_DECLARE_CODEC(verify::ChiSquareThreshold);
 template <>
 struct Record<verify::NormalThreshold> {
   static constexpr std::string_view name = "variant PsiThreshold::Normal";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("alpha", &verify::NormalThreshold::alpha));
 };
+TOLM_DECLARE_CODEC(verify::NormalThreshold);
 template <>
 struct Record<verify::FixedThreshold> {
   static constexpr std::string_view name = "variant PsiThreshold::Fixed";
   static constexpr Unknown unknown = Unknown::Skip;
   static constexpr auto fields = std::make_tuple(field("value", &verify::FixedThreshold::value));
 };
+TOLM_DECLARE_CODEC(verify::FixedThreshold);
 template <>
 struct Union<verify::PsiThreshold> {
   static constexpr std::string_view name = "PsiThreshold";
@@ -236,6 +249,7 @@ struct Union<verify::PsiThreshold> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"ChiSquare", "Normal", "Fixed"};
 };
+TOLM_DECLARE_CODEC(verify::PsiThreshold);
 
 template <>
 struct Record<verify::PsiProfile> {
@@ -249,12 +263,14 @@ struct Record<verify::PsiProfile> {
           .skip_if_empty(),
       field("threshold", &P::threshold));
 };
+TOLM_DECLARE_CODEC(verify::PsiProfile);
 template <>
 struct Record<verify::SpcProfile> {
   static constexpr std::string_view name = "SpcProfile";
   static constexpr auto fields =
       std::make_tuple(field("sample_size", &verify::SpcProfile::sample_size));
 };
+TOLM_DECLARE_CODEC(verify::SpcProfile);
 template <>
 struct Record<verify::CustomProfile> {
   using P = verify::CustomProfile;
@@ -264,6 +280,7 @@ struct Record<verify::CustomProfile> {
                                                  field("baseline_value", &P::baseline_value),
                                                  field("alert_threshold", &P::alert_threshold));
 };
+TOLM_DECLARE_CODEC(verify::CustomProfile);
 template <>
 struct Union<verify::DriftProfile> {
   static constexpr std::string_view name = "DriftProfile";
@@ -272,6 +289,7 @@ struct Union<verify::DriftProfile> {
   static constexpr bool array_form = true;
   static constexpr std::array<std::string_view, 3> names = {"Psi", "Spc", "Custom"};
 };
+TOLM_DECLARE_CODEC(verify::DriftProfile);
 
 template <>
 struct Record<verify::DriftSpec> {
@@ -282,5 +300,6 @@ struct Record<verify::DriftSpec> {
       field("signal", &S::signal), field("condition", &S::condition),
       field("profile", &S::profile).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::DriftSpec);
 
 }  // namespace tolm::codec

@@ -24,7 +24,7 @@
 #include <variant>
 
 #include "tolm/card/spec_common.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/card_ref.h"
 #include "tolm/verify/eval_task.h"
 #include "tolm/verify/task_id.h"
@@ -110,12 +110,14 @@ struct Record<verify::Workflow> {
   static constexpr std::string_view name = "Workflow";
   static constexpr auto fields = std::make_tuple(field("fields", &verify::Workflow::fields));
 };
+TOLM_DECLARE_CODEC(verify::Workflow);
 
 template <>
 struct Record<verify::RatioSampling> {
   static constexpr std::string_view name = "variant EvalSampling::Ratio";
   static constexpr auto fields = std::make_tuple(field("ratio", &verify::RatioSampling::ratio));
 };
+TOLM_DECLARE_CODEC(verify::RatioSampling);
 template <>
 struct Record<verify::DeterministicByHashSampling> {
   using S = verify::DeterministicByHashSampling;
@@ -124,11 +126,13 @@ struct Record<verify::DeterministicByHashSampling> {
       std::make_tuple(field("key_path", &S::key_path).check(verify::check_json_path_field),
                       field("modulus", &S::modulus), field("bucket", &S::bucket));
 };
+TOLM_DECLARE_CODEC(verify::DeterministicByHashSampling);
 template <>
 struct Record<verify::EveryNthSampling> {
   static constexpr std::string_view name = "variant EvalSampling::EveryNth";
   static constexpr auto fields = std::make_tuple(field("n", &verify::EveryNthSampling::n));
 };
+TOLM_DECLARE_CODEC(verify::EveryNthSampling);
 template <>
 struct Union<verify::EvalSampling> {
   static constexpr std::string_view name = "EvalSampling";
@@ -138,6 +142,7 @@ struct Union<verify::EvalSampling> {
   static constexpr std::array<std::string_view, 3> names = {"ratio", "deterministic_by_hash",
                                                             "every_nth"};
 };
+TOLM_DECLARE_CODEC(verify::EvalSampling);
 
 template <>
 struct Record<verify::OverallPassRate> {
@@ -145,12 +150,14 @@ struct Record<verify::OverallPassRate> {
   static constexpr auto fields =
       std::make_tuple(field("threshold", &verify::OverallPassRate::threshold));
 };
+TOLM_DECLARE_CODEC(verify::OverallPassRate);
 template <>
 struct Record<verify::PerJudgePassRate> {
   static constexpr std::string_view name = "variant EvalPassGate::PerJudgePassRate";
   static constexpr auto fields =
       std::make_tuple(field("threshold", &verify::PerJudgePassRate::threshold));
 };
+TOLM_DECLARE_CODEC(verify::PerJudgePassRate);
 template <>
 struct Union<verify::EvalPassGate> {
   static constexpr std::string_view name = "EvalPassGate";
@@ -160,6 +167,7 @@ struct Union<verify::EvalPassGate> {
   static constexpr std::array<std::string_view, 3> names = {"overall_pass_rate",
                                                             "per_judge_pass_rate", "all_pass"};
 };
+TOLM_DECLARE_CODEC(verify::EvalPassGate);
 
 template <>
 struct Enum<verify::ContextCapture> {
@@ -179,5 +187,6 @@ struct Record<verify::EvalSpec> {
       field("pass_gate", &S::pass_gate).skip_if_none(),
       field("context_capture", &S::context_capture).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::EvalSpec);
 
 }  // namespace tolm::codec

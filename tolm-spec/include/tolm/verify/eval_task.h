@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "tolm/agent/agent_spec.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/value.h"
 #include "tolm/spec/inlineable_ref.h"
 #include "tolm/verify/comparison_operator.h"
@@ -127,6 +127,7 @@ struct Record<verify::EvalCondition> {
       field("combinator", &C::combinator).skip_if_none(),
       field("subsequent", &C::subsequent).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::EvalCondition);
 
 template <>
 struct Record<verify::AssertionTask> {
@@ -144,6 +145,7 @@ struct Record<verify::AssertionTask> {
       field("depends_on", &T::depends_on).or_default().skip_if_empty(),
       field("condition", &T::condition).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::AssertionTask);
 
 template <>
 struct Record<verify::LlmJudgeTask> {
@@ -159,6 +161,7 @@ struct Record<verify::LlmJudgeTask> {
       field("max_retries", &T::max_retries).or_default(verify_detail::default_retries),
       field("condition", &T::condition).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::LlmJudgeTask);
 
 template <>
 struct Record<verify::TraceAssertionTask> {
@@ -171,6 +174,7 @@ struct Record<verify::TraceAssertionTask> {
       field("depends_on", &T::depends_on).or_default().skip_if_empty(),
       field("condition", &T::condition).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::TraceAssertionTask);
 
 template <>
 struct Record<verify::AgentAssertionTask> {
@@ -183,6 +187,7 @@ struct Record<verify::AgentAssertionTask> {
       field("depends_on", &T::depends_on).or_default().skip_if_empty(),
       field("condition", &T::condition).skip_if_none());
 };
+TOLM_DECLARE_CODEC(verify::AgentAssertionTask);
 
 template <>
 struct Union<verify::EvalTask> {
@@ -193,5 +198,6 @@ struct Union<verify::EvalTask> {
   static constexpr std::array<std::string_view, 4> names = {"assertion", "llm_judge",
                                                             "trace_assertion", "agent_assertion"};
 };
+TOLM_DECLARE_CODEC(verify::EvalTask);
 
 }  // namespace tolm::codec

@@ -19,7 +19,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/error/tolm_error.h"
 
 namespace tolm::verify {

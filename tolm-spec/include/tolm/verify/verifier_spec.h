@@ -20,7 +20,7 @@
 #include <string>
 #include <variant>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/verify/drift_spec.h"
 #include "tolm/verify/eval_spec.h"
 #include "tolm/verify/eval_task.h"
@@ -84,6 +84,7 @@ struct Union<verify::VerifierImplementation> {
   static constexpr bool refuse_as_invalid_value = true;
   static constexpr std::array<std::string_view, 3> names = {"drift", "eval", "task"};
 };
+TOLM_DECLARE_CODEC(verify::VerifierImplementation);
 
 template <>
 struct Record<verify::VerifierSpec> {
@@ -92,5 +93,6 @@ struct Record<verify::VerifierSpec> {
       std::make_tuple(field("description", &verify::VerifierSpec::description).skip_if_none(),
                       field("implementation", &verify::VerifierSpec::implementation));
 };
+TOLM_DECLARE_CODEC(verify::VerifierSpec);
 
 }  // namespace tolm::codec

@@ -19,7 +19,7 @@
 #include <string>
 #include <string_view>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/try.h"
 
 namespace tolm::client {

@@ -20,7 +20,7 @@
 #include <string_view>
 
 #include "tolm/card/envelope.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/value.h"
 #include "tolm/error/tolm_error.h"
 #include "tolm/spec/card_kind.h"
@@ -61,5 +61,6 @@ struct Record<cards::PythonCardEnvelope> {
                                                  field("metadata", &cards::PythonCardEnvelope::metadata),
                                                  field("spec", &cards::PythonCardEnvelope::spec));
 };
+TOLM_DECLARE_CODEC(cards::PythonCardEnvelope);
 
 }  // namespace tolm::codec

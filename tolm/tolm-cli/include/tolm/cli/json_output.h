@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "tolm/cli/cli_error.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::cli {
 

@@ -13,7 +13,7 @@
 
 #include "tolm/card/envelope.h"
 #include "tolm/client/documents/uuid_field.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/timestamp.h"
 #include "tolm/spec/uuid.h"
 
@@ -61,6 +61,7 @@ struct Record<client::GetCardResponse> {
                                                  field("created_at", &client::GetCardResponse::created_at),
                                                  field("updated_at", &client::GetCardResponse::updated_at));
 };
+TOLM_DECLARE_CODEC(client::GetCardResponse);
 
 template <>
 struct Record<client::CredentialMetadata> {
@@ -74,6 +75,7 @@ struct Record<client::CredentialMetadata> {
                       field("revoked_at", &client::CredentialMetadata::revoked_at),
                       field("last_used_at", &client::CredentialMetadata::last_used_at));
 };
+TOLM_DECLARE_CODEC(client::CredentialMetadata);
 
 template <>
 struct Record<client::CredentialListResponse> {
@@ -82,5 +84,6 @@ struct Record<client::CredentialListResponse> {
   static constexpr auto fields =
       std::make_tuple(field("credentials", &client::CredentialListResponse::credentials));
 };
+TOLM_DECLARE_CODEC(client::CredentialListResponse);
 
 }  // namespace tolm::codec

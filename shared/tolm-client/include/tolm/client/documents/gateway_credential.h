@@ -74,6 +74,7 @@ struct Record<client::EnvironmentSource> {
   static constexpr auto fields = std::make_tuple(
       field("binding", &client::EnvironmentSource::binding).check(client::check_gateway_identifier));
 };
+TOLM_DECLARE_CODEC(client::EnvironmentSource);
 
 template <>
 struct Record<client::ExternalSecretSource> {
@@ -82,12 +83,14 @@ struct Record<client::ExternalSecretSource> {
       field("backend", &client::ExternalSecretSource::backend).check(client::check_gateway_identifier),
       field("reference", &client::ExternalSecretSource::reference).check(client::check_secret_reference));
 };
+TOLM_DECLARE_CODEC(client::ExternalSecretSource);
 
 template <>
 struct Record<client::ManagedSecretSource> {
   static constexpr std::string_view name = "ManagedSecretSource";
   static constexpr auto fields = std::make_tuple(field("secret", &client::ManagedSecretSource::secret));
 };
+TOLM_DECLARE_CODEC(client::ManagedSecretSource);
 
 // Read straight from the source rather than through a held copy, so that a managed
 // secret only ever passes through its Secret.
@@ -105,5 +108,6 @@ struct Record<client::ProviderCredentialWrite> {
       field("provider", &client::ProviderCredentialWrite::provider).check(client::check_gateway_identifier),
       field("source", &client::ProviderCredentialWrite::source));
 };
+TOLM_DECLARE_CODEC(client::ProviderCredentialWrite);
 
 }  // namespace tolm::codec

@@ -151,6 +151,7 @@ struct Record<client::PrincipalSubject> {
   static constexpr auto fields =
       std::make_tuple(field<client::FormattedUuid>("principal_id", &client::PrincipalSubject::principal_id));
 };
+TOLM_DECLARE_CODEC(client::PrincipalSubject);
 
 template <>
 struct Record<client::RoleSubject> {
@@ -158,6 +159,7 @@ struct Record<client::RoleSubject> {
   static constexpr auto fields = std::make_tuple(
       field("role_name", &client::RoleSubject::role_name).check(client::check_gateway_identifier));
 };
+TOLM_DECLARE_CODEC(client::RoleSubject);
 
 template <>
 struct Union<client::GatewayLimitSubject> {
@@ -165,6 +167,7 @@ struct Union<client::GatewayLimitSubject> {
   static constexpr Tagging tagging = Tagging::External;
   static constexpr std::array<std::string_view, 2> names = {"tenant", "principal"};
 };
+TOLM_DECLARE_CODEC(client::GatewayLimitSubject);
 
 template <>
 struct Union<client::GatewayPolicySubject> {
@@ -172,6 +175,7 @@ struct Union<client::GatewayPolicySubject> {
   static constexpr Tagging tagging = Tagging::External;
   static constexpr std::array<std::string_view, 3> names = {"tenant", "principal", "role"};
 };
+TOLM_DECLARE_CODEC(client::GatewayPolicySubject);
 
 template <>
 struct Record<client::DeploymentTarget> {
@@ -179,6 +183,7 @@ struct Record<client::DeploymentTarget> {
   static constexpr auto fields = std::make_tuple(
       field("deployment", &client::DeploymentTarget::deployment).check(client::check_gateway_identifier));
 };
+TOLM_DECLARE_CODEC(client::DeploymentTarget);
 
 template <>
 struct Union<client::GatewayPolicyTarget> {
@@ -186,16 +191,13 @@ struct Union<client::GatewayPolicyTarget> {
   static constexpr Tagging tagging = Tagging::External;
   static constexpr std::array<std::string_view, 3> names = {"all", "deployment", "model"};
 };
+TOLM_DECLARE_CODEC(client::GatewayPolicyTarget);
 
 // Every member, the optional numbers included, is an element of the array form.
 template <>
 struct Codec<client::GatewayLimit> {
   static ReadResult<client::GatewayLimit> read(Source& src);
-  static void write(Sink& sink, const client::GatewayLimit& limit) {
-    sink.begin_object();
-    write_fields(sink, limit);
-    sink.end_object();
-  }
+  static void write(Sink& sink, const client::GatewayLimit& limit);
 };
 
 template <>
@@ -228,6 +230,7 @@ struct Record<client::GatewayBudget> {
       field<client::DecimalText>("amount", &client::GatewayBudget::amount),
       field("currency", &client::GatewayBudget::currency).check(client::check_currency_code));
 };
+TOLM_DECLARE_CODEC(client::GatewayBudget);
 
 template <>
 struct Record<client::GatewayPriceRate> {
@@ -237,6 +240,7 @@ struct Record<client::GatewayPriceRate> {
                       field("unit", &client::GatewayPriceRate::unit),
                       field<client::DecimalText>("price", &client::GatewayPriceRate::price));
 };
+TOLM_DECLARE_CODEC(client::GatewayPriceRate);
 
 template <>
 struct Record<client::GatewayModelPricing> {
@@ -249,6 +253,7 @@ struct Record<client::GatewayModelPricing> {
       field("active", &client::GatewayModelPricing::active),
       field("rates", &client::GatewayModelPricing::rates));
 };
+TOLM_DECLARE_CODEC(client::GatewayModelPricing);
 
 template <>
 struct Record<client::GatewayGovernancePolicy> {
@@ -259,5 +264,6 @@ struct Record<client::GatewayGovernancePolicy> {
                       field("pricing", &client::GatewayGovernancePolicy::pricing),
                       field("unknown_cost", &client::GatewayGovernancePolicy::unknown_cost));
 };
+TOLM_DECLARE_CODEC(client::GatewayGovernancePolicy);
 
 }  // namespace tolm::codec

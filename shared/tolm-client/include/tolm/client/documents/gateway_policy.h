@@ -36,7 +36,7 @@
 #include <variant>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/source.h"
 
 namespace tolm::client {
@@ -237,6 +237,7 @@ struct Record<client::ModelRef> {
       field("deployment", &client::ModelRef::deployment).check(client::check_gateway_identifier),
       field("model", &client::ModelRef::model).check(client::check_model_identifier));
 };
+TOLM_DECLARE_CODEC(client::ModelRef);
 
 template <>
 struct Enum<client::GatewayOperation> {
@@ -271,6 +272,7 @@ struct Record<client::GatewayCapturePolicy> {
       field("payload_fields", &client::GatewayCapturePolicy::payload_fields),
       field<client::PositiveCount>("version", &client::GatewayCapturePolicy::version));
 };
+TOLM_DECLARE_CODEC(client::GatewayCapturePolicy);
 
 template <>
 struct Record<client::GatewayCapturePolicyWrite> {
@@ -279,18 +281,21 @@ struct Record<client::GatewayCapturePolicyWrite> {
       std::make_tuple(field("mode", &client::GatewayCapturePolicyWrite::mode),
                       field("payload_fields", &client::GatewayCapturePolicyWrite::payload_fields));
 };
+TOLM_DECLARE_CODEC(client::GatewayCapturePolicyWrite);
 
 template <>
 struct Record<client::OperationScope> {
   static constexpr std::string_view name = "OperationScope";
   static constexpr auto fields = std::make_tuple(field("operation", &client::OperationScope::operation));
 };
+TOLM_DECLARE_CODEC(client::OperationScope);
 
 template <>
 struct Record<client::ModelSelector> {
   static constexpr std::string_view name = "ModelSelector";
   static constexpr auto fields = std::make_tuple(field("model", &client::ModelSelector::model));
 };
+TOLM_DECLARE_CODEC(client::ModelSelector);
 
 template <>
 struct Union<client::FallbackScope> {
@@ -298,6 +303,7 @@ struct Union<client::FallbackScope> {
   static constexpr Tagging tagging = Tagging::External;
   static constexpr std::array<std::string_view, 3> names = {"global", "operation", "model"};
 };
+TOLM_DECLARE_CODEC(client::FallbackScope);
 
 template <>
 struct Record<client::FallbackRule> {
@@ -306,11 +312,13 @@ struct Record<client::FallbackRule> {
       std::make_tuple(field("scope", &client::FallbackRule::scope),
                       field("candidates", &client::FallbackRule::candidates));
 };
+TOLM_DECLARE_CODEC(client::FallbackRule);
 
 template <>
 struct Record<client::GatewayFallbackPolicy> {
   static constexpr std::string_view name = "GatewayFallbackPolicy";
   static constexpr auto fields = std::make_tuple(field("rules", &client::GatewayFallbackPolicy::rules));
 };
+TOLM_DECLARE_CODEC(client::GatewayFallbackPolicy);
 
 }  // namespace tolm::codec

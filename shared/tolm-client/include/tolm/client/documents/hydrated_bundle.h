@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/error/tolm_error.h"
 #include "tolm/spec/card_ref.h"
 
@@ -152,6 +152,7 @@ struct Record<client::HydratedArtifactManifest> {
                       field("content_type", &client::HydratedArtifactManifest::content_type),
                       field("local_path", &client::HydratedArtifactManifest::local_path));
 };
+TOLM_DECLARE_CODEC(client::HydratedArtifactManifest);
 
 template <>
 struct Record<client::HydratedCardManifest> {
@@ -165,6 +166,7 @@ struct Record<client::HydratedCardManifest> {
       field("artifact_inventory_path", &client::HydratedCardManifest::artifact_inventory_path),
       field("artifacts", &client::HydratedCardManifest::artifacts));
 };
+TOLM_DECLARE_CODEC(client::HydratedCardManifest);
 
 template <>
 struct Record<client::HydratedBundleManifest> {
@@ -179,5 +181,6 @@ struct Record<client::HydratedBundleManifest> {
       field("artifact_count", &client::HydratedBundleManifest::artifact_count),
       field("downloaded_artifact_count", &client::HydratedBundleManifest::downloaded_artifact_count));
 };
+TOLM_DECLARE_CODEC(client::HydratedBundleManifest);
 
 }  // namespace tolm::codec

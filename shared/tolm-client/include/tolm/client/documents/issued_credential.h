@@ -15,7 +15,7 @@
 
 #include "tolm/client/documents/uuid_field.h"
 #include "tolm/client/secret.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/spec/uuid.h"
 
 namespace tolm::client {
@@ -42,5 +42,6 @@ struct Record<client::IssuedCredential> {
       std::make_tuple(field<client::FormattedUuid>("id", &client::IssuedCredential::id),
                       field("credential", &client::IssuedCredential::credential));
 };
+TOLM_DECLARE_CODEC(client::IssuedCredential);
 
 }  // namespace tolm::codec

@@ -11,7 +11,7 @@
 
 #include <string_view>
 
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/try.h"
 #include "tolm/codec/yaml.h"
 #include "tolm/codec/yaml_codec.h"

@@ -25,7 +25,7 @@
 
 #include "tolm/client/transport/api_request.h"
 #include "tolm/client/transport/request.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/source.h"
 #include "tolm/codec/try.h"
 
