@@ -140,7 +140,7 @@ TEST(ColValue, NonFiniteFloatsAreRefusedWhenBuiltOrRead) {
                    std::numeric_limits<double>::quiet_NaN()}) {
     auto f = FiniteFloat::make(v);
     ASSERT_FALSE(f);
-    EXPECT_EQ(f.error(), "float values must be finite");
+    EXPECT_EQ(f.error().message(), "float values must be finite");
     // A value tree built in memory may hold one; it fits no form.
     auto r = read_col_value(codec::Value(v));
     ASSERT_FALSE(r);

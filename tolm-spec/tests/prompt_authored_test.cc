@@ -59,7 +59,7 @@ TEST(ProviderName, ParsesBuiltInsAndCustomNames) {
       EXPECT_EQ(provider_wire_name(*p), c.wire);
     } else {
       ASSERT_FALSE(p) << c.text;
-      EXPECT_EQ(p.error(), c.error);
+      EXPECT_EQ(p.error().message(), c.error);
     }
   }
   EXPECT_EQ(parse_provider_name("openai")->kind(), ProviderName::Kind::OpenAi);

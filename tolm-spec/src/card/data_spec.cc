@@ -8,8 +8,8 @@
 
 namespace tolm::card::data {
 
-std::expected<FiniteFloat, std::string> FiniteFloat::make(double value) {
-  if (!std::isfinite(value)) return std::unexpected(std::string(codec::kNonFiniteFloat));
+std::expected<FiniteFloat, NonFiniteFloat> FiniteFloat::make(double value) {
+  if (!std::isfinite(value)) return std::unexpected(NonFiniteFloat{});
   return FiniteFloat(value);
 }
 

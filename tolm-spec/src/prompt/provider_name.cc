@@ -55,19 +55,22 @@ std::string provider_debug_name(const ProviderName& provider) {
   return {};
 }
 
-std::expected<ProviderName, std::string> parse_provider_name(std::string_view text) {
+std::string ProviderNameError::message() const {
+  if (kind == Kind::GatewayId) {
+    return "provider `" + text + "` is the gateway's built-in id; a Gemini Prompt names provider `google`";
+  }
+  return "provider `" + text + "` must be a built-in or a lowercase registered name";
+}
+
+std::expected<ProviderName, ProviderNameError> parse_provider_name(std::string_view text) {
   if (text == "openai") return ProviderName::open_ai();
   if (text == "anthropic") return ProviderName::anthropic();
   if (text == "google") return ProviderName::google();
   if (text == "vertex") return ProviderName::vertex();
   if (text == "vyx") return ProviderName::vyx();
-  if (text == "gemini") {
-    return std::unexpected(std::string(
-        "provider `gemini` is the gateway's built-in id; a Gemini Prompt names provider `google`"));
-  }
+  if (text == "gemini") return std::unexpected(ProviderNameError{ProviderNameError::Kind::GatewayId, std::string(text)});
   if (is_custom_name(text)) return ProviderName::custom(std::string(text));
-  return std::unexpected("provider `" + std::string(text) +
-                         "` must be a built-in or a lowercase registered name");
+  return std::unexpected(ProviderNameError{ProviderNameError::Kind::NotRegistered, std::string(text)});
 }
 
 }  // namespace tolm::prompt
@@ -77,7 +80,7 @@ namespace tolm::codec {
 ReadResult<prompt::ProviderName> Codec<prompt::ProviderName>::read(Source& src) {
   TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
   auto name = prompt::parse_provider_name(text);
-  if (!name) return std::unexpected(src.fix(custom_error(std::move(name.error()))));
+  if (!name) return std::unexpected(src.fix(custom_error(name.error().message())));
   return std::move(*name);
 }
 

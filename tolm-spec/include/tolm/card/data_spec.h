@@ -27,6 +27,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -61,12 +62,19 @@ struct SqlLogic {
 // The comparison of a column rule: column against value ("In": member of a list value).
 enum class ColOp : std::uint8_t { Eq, Ne, Gt, Ge, Lt, Le, In };
 
+// The refusal of NaN and the infinities where a finite float is required.
+struct NonFiniteFloat {
+  // "float values must be finite"
+  static std::string_view message() { return codec::kNonFiniteFloat; }
+  bool operator==(const NonFiniteFloat&) const = default;
+};
+
 // A 64-bit float that is finite: a column rule never holds NaN or an infinity, which
 // have no JSON form and would not read back.
 class FiniteFloat {
  public:
-  // Fails with "float values must be finite" for NaN and the infinities.
-  static std::expected<FiniteFloat, std::string> make(double value);
+  // Fails for NaN and the infinities.
+  static std::expected<FiniteFloat, NonFiniteFloat> make(double value);
   double value() const { return value_; }
   friend bool operator==(const FiniteFloat&, const FiniteFloat&) = default;
 

@@ -56,13 +56,25 @@ std::string provider_wire_name(const ProviderName& provider);
 // "Vyx", or Custom("name") with the name as an escaped string literal.
 std::string provider_debug_name(const ProviderName& provider);
 
-// Parses a provider's text form. The refusals:
-//   "gemini"  -> "provider `gemini` is the gateway's built-in id; a Gemini Prompt names
-//                 provider `google`"
-//   anything that is neither a built-in nor a custom name (non-empty; first character
-//   a-z or 0-9; every character a-z, 0-9, "_" or "-"), the empty text included ->
-//                "provider `<text>` must be a built-in or a lowercase registered name"
-std::expected<ProviderName, std::string> parse_provider_name(std::string_view text);
+// Why a text is not a provider name.
+struct ProviderNameError {
+  enum class Kind : std::uint8_t {
+    GatewayId,      // "gemini": the gateway's id for the `google` provider
+    NotRegistered,  // neither a built-in nor a custom name
+  };
+  Kind kind;
+  std::string text;  // the refused text
+
+  // "provider `gemini` is the gateway's built-in id; a Gemini Prompt names provider
+  // `google`", or "provider `<text>` must be a built-in or a lowercase registered name".
+  std::string message() const;
+  bool operator==(const ProviderNameError&) const = default;
+};
+
+// Parses a provider's text form. Refused: "gemini" (GatewayId), and anything that is
+// neither a built-in nor a custom name (non-empty; first character a-z or 0-9; every
+// character a-z, 0-9, "_" or "-"), the empty text included (NotRegistered).
+std::expected<ProviderName, ProviderNameError> parse_provider_name(std::string_view text);
 
 }  // namespace tolm::prompt
 
