@@ -126,13 +126,14 @@ class Borrow {
 
 // ---- member declarations ----
 
-// A method; `doc` starts with its text signature.
+// A callable (a method here, a module function in module.h); `doc` starts with its text
+// signature.
 template <auto Fn>
-struct Method {
+struct Callable {
   const char* doc;
 };
 template <auto Fn>
-constexpr Method<Fn> method(const char* doc) {
+constexpr Callable<Fn> method(const char* doc) {
   return {doc};
 }
 
@@ -402,7 +403,7 @@ template <class C, std::size_t I, class D = std::tuple_element_t<I, members_of<C
 struct MemberWrap;
 
 template <class C, std::size_t I, auto Fn>
-struct MemberWrap<C, I, Method<Fn>> {
+struct MemberWrap<C, I, Callable<Fn>> {
   static constexpr const char* doc = std::get<I>(C::members).doc;
   static constexpr Signature sig = parse_signature(doc);
   static_assert(sig.valid, "unusable text signature");

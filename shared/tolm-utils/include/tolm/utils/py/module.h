@@ -24,11 +24,7 @@ namespace tolm::py {
 
 // A module-level function: `R fn(Args...)`, arguments bound by its text signature.
 template <auto Fn>
-struct Function {
-  const char* doc;
-};
-template <auto Fn>
-constexpr Function<Fn> function(const char* doc) {
+constexpr Callable<Fn> function(const char* doc) {
   return {doc};
 }
 
@@ -39,7 +35,7 @@ struct FunctionWrap;
 
 // The wrapper of function `I` of a table of functions.
 template <const auto& Table, std::size_t I, auto Fn>
-struct FunctionWrap<Table, I, Function<Fn>> {
+struct FunctionWrap<Table, I, Callable<Fn>> {
   static constexpr const char* doc = std::get<I>(Table).doc;
   static constexpr Signature sig = parse_signature(doc);
   static_assert(sig.valid && !sig.has_self, "unusable text signature for a module function");
