@@ -221,6 +221,9 @@ def test_an_escaping_cpp_exception_becomes_the_internal_failure():
     with pytest.raises(BaseException, match="^deliberate$") as info:
         t.fail_internally("deliberate")
     assert not isinstance(info.value, Exception)
+    with pytest.raises(BaseException, match="^no runtime$") as info:
+        t.fail_in_runtime("no runtime")
+    assert type(info.value).__name__ == "InternalFailure"
 
 
 def test_an_internal_failure_coming_back_through_python_is_reported_and_raised_again(capfd):

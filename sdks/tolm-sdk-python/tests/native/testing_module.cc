@@ -152,6 +152,10 @@ void noop() {}
 std::int64_t counter_of(InstanceOf<CounterClass> counter) { return counter.value->value; }
 std::int64_t fail_with_cpp_exception(std::string text) { throw std::runtime_error(text); }
 Result<int> fail_internally(std::string text) { return std::unexpected(Error::internal(std::move(text))); }
+// A body failing with the runtime's own error: raised as an internal failure.
+std::expected<int, runtime::RuntimeError> fail_in_runtime(std::string text) {
+  return std::unexpected(runtime::RuntimeError(runtime::RuntimeError::Kind::BuildFailed, std::move(text)));
+}
 // Calls `fn()`; an exception it raises comes back into native code and is raised again.
 Result<Ref> call_back(Object fn) {
   Ref r = Ref::steal(PyObject_CallNoArgs(fn.ptr));
@@ -177,6 +181,7 @@ constexpr auto kModuleFunctions = std::tuple{
     function<&counter_of>("counter_of(counter)\n--\n\nThe value of a Counter."),
     function<&fail_with_cpp_exception>("fail_with_cpp_exception(text)\n--\n\nThrows."),
     function<&fail_internally>("fail_internally(text)\n--\n\nFails internally."),
+    function<&fail_in_runtime>("fail_in_runtime(text)\n--\n\nFails with a runtime error."),
     function<&call_back>("call_back(fn)\n--\n\nCalls fn."),
     function<&error_text_of>("error_text_of(fn)\n--\n\nThe error text of what fn raises."),
     function<&gil_count>("gil_count()\n--\n\nThe GIL-hold count."),
