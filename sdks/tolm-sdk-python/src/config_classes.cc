@@ -53,11 +53,9 @@ Result<Ref> text_map_to_dict(const loader::TextMap& map) {
   if (!dict) return std::unexpected(Error::fetch());
   // std::map orders std::string keys by their unsigned bytes: ascending UTF-8 byte order.
   for (const auto& [k, v] : map) {
-    auto key = py::to_py(std::string_view(k));
-    if (!key) return std::unexpected(std::move(key.error()));
-    auto value = py::to_py(std::string_view(v));
-    if (!value) return std::unexpected(std::move(value.error()));
-    if (PyDict_SetItem(dict.get(), key->get(), value->get()) != 0) return std::unexpected(Error::fetch());
+    TOLM_ASSIGN_OR_RETURN(auto key, py::to_py(std::string_view(k)));
+    TOLM_ASSIGN_OR_RETURN(auto value, py::to_py(std::string_view(v)));
+    if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) return std::unexpected(Error::fetch());
   }
   return dict;
 }
@@ -124,7 +122,7 @@ struct TolmConfigClass {
 
 Result<Ref> config_load(std::optional<PathArgument> path) {
   auto loaded = loader::TolmConfig::load(path ? std::optional(path->path) : std::nullopt);
-  if (!loaded) return std::unexpected(py::tolm_error_to_pyerr(loader::workspace_config_error_into_tolm_error(loaded.error())));
+  if (!loaded) return std::unexpected(loader::workspace_config_error_into_tolm_error(loaded.error()));
   return py::make_instance<TolmConfigClass>(std::move(*loaded));
 }
 
@@ -145,11 +143,10 @@ std::expected<std::string, error::TolmError> kind_text(PyObject* kind) {
 
 std::expected<void, error::TolmError> apply_defaults_to_dict(const loader::TolmConfig& config, PyObject* dict,
                                                              PyObject* kind_object) {
-  auto text = kind_text(kind_object);
-  if (!text) return std::unexpected(std::move(text.error()));
-  auto kind = spec::parse_card_kind_name(*text);
+  TOLM_ASSIGN_OR_RETURN(auto text, kind_text(kind_object));
+  auto kind = spec::parse_card_kind_name(text);
   if (!kind) return std::unexpected(loader::workspace_config_error_into_tolm_error(
-                 loader::metadata_dict_error("unknown CardKind: " + *text)));
+                 loader::metadata_dict_error("unknown CardKind: " + text)));
   PyObject* name = PyDict_GetItemWithError(dict, py::to_py(std::string_view("name"))->get());
   if (name == nullptr) {
     PyErr_Clear();
