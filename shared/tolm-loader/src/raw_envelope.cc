@@ -3,6 +3,7 @@
 #include <array>
 
 #include "fs_util.h"
+#include "tolm/codec/define.h"
 #include "tolm/loader/paths.h"
 #include "tolm/spec/artifact_path.h"
 #include "tolm/spec/card_ref.h"
@@ -290,3 +291,7 @@ std::optional<Diagnostic> resolve_file_tags(Node& document, const fs::path& card
 }
 
 }  // namespace tolm::loader
+
+namespace tolm::codec {
+TOLM_DEFINE_CODEC(loader::ArtifactManifestEntry)
+}  // namespace tolm::codec

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "fs_util.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/entry.h"
 #include "tolm/codec/toml.h"
 #include "tolm/spec/identifier.h"
 #include "tolm/spec/metadata_rules.h"

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "temp_tree.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/entry.h"
+#include "tolm/codec/scalar.h"
 #include "tolm/loader/diagnostic.h"
 
 namespace tolm::loader::testing {

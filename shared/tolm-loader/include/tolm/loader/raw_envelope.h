@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "tolm/card/envelope.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/yaml.h"
 #include "tolm/loader/diagnostic.h"
 #include "tolm/spec/card_kind.h"
@@ -71,5 +71,6 @@ struct Record<loader::ArtifactManifestEntry> {
       field("size_bytes", &loader::ArtifactManifestEntry::size_bytes).skip_if_none(),
       field("content_type", &loader::ArtifactManifestEntry::content_type).skip_if_none());
 };
+TOLM_DECLARE_CODEC(loader::ArtifactManifestEntry);
 
 }  // namespace tolm::codec
