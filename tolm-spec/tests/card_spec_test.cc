@@ -13,7 +13,7 @@ codec::Value json(std::string_view text) {
 
 std::string result(spec::CardKind kind, std::string_view text) {
   auto r = read_card_spec(kind, json(text));
-  return r ? "ok" : r.error();
+  return r ? "ok" : r.error().message;
 }
 
 constexpr const char* kDataSpec = R"({
@@ -25,7 +25,7 @@ constexpr const char* kDataSpec = R"({
 
 TEST(CardSpec, ReadsTheBodyOfTheKind) {
   auto r = read_card_spec(spec::CardKind::Data, json(kDataSpec));
-  ASSERT_TRUE(r) << r.error();
+  ASSERT_TRUE(r) << r.error().message;
   EXPECT_EQ(r->kind(), spec::CardKind::Data);
 }
 
@@ -34,7 +34,7 @@ TEST(CardSpec, DropsTopLevelTypeOnly) {
     auto with_type = json(kDataSpec);
     with_type.as_object().push_back("type", json(type));
     auto r = read_card_spec(spec::CardKind::Data, std::move(with_type));
-    EXPECT_TRUE(r) << type << ": " << (r ? "" : r.error());
+    EXPECT_TRUE(r) << type << ": " << (r ? "" : r.error().message);
   }
   EXPECT_EQ(result(spec::CardKind::Data, R"({"type": "x"})"), "missing field `interface`");
 }
@@ -59,6 +59,9 @@ TEST(CardSpec, Refusals) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(result(c.kind, c.spec), c.error) << spec::card_kind_name(c.kind) << " " << c.spec;
+    auto r = read_card_spec(c.kind, json(c.spec));
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind, c.kind == K::External ? CardSpecError::Kind::ExternalRefused : CardSpecError::Kind::Invalid);
   }
   auto named = read_card_spec_for_kind(K::Data, json("null"));
   ASSERT_FALSE(named);

@@ -59,7 +59,7 @@ std::expected<LoadedCard, Diagnostic> read_document(Node& doc, const fs::path& p
   if (!typed) {
     return std::unexpected(make_diagnostic(
         ErrorKind::LoaderInvalidEnvelope,
-        fmt::format("Invalid spec for kind {}: {}", spec::card_kind_name(raw->kind), typed.error()), path));
+        fmt::format("Invalid spec for kind {}: {}", spec::card_kind_name(raw->kind), typed.error().message), path));
   }
   return LoadedCard{std::move(raw->metadata), std::move(*typed),        path, std::move(raw->api_version),
                     std::move(raw->artifacts), raw->kind};

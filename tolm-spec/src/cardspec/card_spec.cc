@@ -7,14 +7,14 @@ namespace tolm::cardspec {
 namespace {
 
 template <class Body>
-std::expected<CardSpec, std::string> wrap(codec::ReadResult<Body> body) {
-  if (!body) return std::unexpected(body.error().to_string());
+std::expected<CardSpec, CardSpecError> wrap(codec::ReadResult<Body> body) {
+  if (!body) return std::unexpected(CardSpecError{CardSpecError::Kind::Invalid, body.error().to_string()});
   return CardSpec(std::move(*body));
 }
 
 }  // namespace
 
-std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::Value spec) {
+std::expected<CardSpec, CardSpecError> read_card_spec(spec::CardKind kind, codec::Value spec) {
   if (spec.is_object()) spec.as_object().swap_remove("type");
   using K = spec::CardKind;
   switch (kind) {
@@ -49,7 +49,7 @@ std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::
     case K::External:
       break;
   }
-  return std::unexpected(std::string(kExternalRefused));
+  return std::unexpected(CardSpecError{CardSpecError::Kind::ExternalRefused, std::string(kExternalRefused)});
 }
 
 std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::CardKind kind,
@@ -57,7 +57,7 @@ std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::Ca
   auto r = read_card_spec(kind, std::move(spec));
   if (!r) {
     return std::unexpected(
-        graph::SpecDecodeError{std::string(spec::card_kind_name(kind)), std::move(r.error())});
+        graph::SpecDecodeError{std::string(spec::card_kind_name(kind)), std::move(r.error().message)});
   }
   return std::move(*r);
 }

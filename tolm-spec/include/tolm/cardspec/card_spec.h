@@ -6,6 +6,7 @@
 // whatever it holds. External has no body and is always refused.
 #pragma once
 
+#include <cstdint>
 #include <expected>
 #include <string>
 #include <variant>
@@ -45,9 +46,20 @@ struct CardSpec
 inline constexpr std::string_view kExternalRefused =
     "External is a forward-compatibility variant; use a named card kind";
 
-// Reads the spec of a card of `kind`, consuming the value. The error is the reader's
-// text, with " at line L column C" only when the reader worked on text.
-std::expected<CardSpec, std::string> read_card_spec(spec::CardKind kind, codec::Value spec);
+// Why a card's spec could not be read.
+struct CardSpecError {
+  enum class Kind : std::uint8_t {
+    Invalid,          // the body does not read as its kind's spec
+    ExternalRefused,  // the kind is External (kExternalRefused)
+  };
+  Kind kind;
+  // The reader's text, with " at line L column C" only when the reader worked on text.
+  std::string message;
+  bool operator==(const CardSpecError&) const = default;
+};
+
+// Reads the spec of a card of `kind`, consuming the value.
+std::expected<CardSpec, CardSpecError> read_card_spec(spec::CardKind kind, codec::Value spec);
 
 // The same, with a failure that names the kind:
 // "spec decode failed for kind <Kind>: <message>".
