@@ -211,3 +211,60 @@ def test_apply_defaults_argument_errors(workspace):
         cfg.apply_defaults({"name": "card-one"}, "Data", extra=1)
     with pytest.raises(TolmError):
         cfg.apply_defaults({"name": "card-one"}, 5)  # no `name` attribute
+
+
+VERSION_RULE = "version range is not bound-representable: register-path version must be a triple pin or bare partial"
+
+
+@pytest.mark.parametrize(
+    "extra, message",
+    [
+        ({"origin": {"repo": "", "commit": "abcdef1", "path": ""}}, None),
+        ({"origin": ["repo-a", "abcdef1"]}, None),
+        ({"origin": {"repo": "r", "commit": "a" * 40}}, None),
+        ({"origin": {"repo": "r", "commit": "ABCDEF1"}}, "origin commit `ABCDEF1` must be 7-40 lowercase hex characters"),
+        ({"origin": {"repo": "r", "commit": "abcdef"}}, "origin commit `abcdef` must be 7-40 lowercase hex characters"),
+        ({"origin": {"repo": "r", "commit": "a" * 41}}, f"origin commit `{'a' * 41}` must be 7-40 lowercase hex characters"),
+        ({"origin": ["repo-a"]}, "invalid length 1, expected struct Origin with 4 elements"),
+        ({"origin": ["a", "abcdef1", "p", False, 5]}, "invalid length 5, expected fewer elements in array"),
+        ({"origin": {"repo": "r", "commit": "abcdef1", "dirty": None}}, "invalid type: null, expected a boolean"),
+        ({"version": "1.4.2"}, None),
+        ({"version": "1"}, None),
+        ({"version": "1.0"}, None),
+        ({"version": "2.0.0-rc.1"}, None),
+        ({"version": "1.0.0.0"}, VERSION_RULE),
+        ({"version": "v1"}, VERSION_RULE),
+        ({"version": "1."}, VERSION_RULE),
+        ({"version": ""}, VERSION_RULE),
+        (
+            {"version": 1.0},
+            'invalid type: floating point `1.0`, expected a semver triple pin (e.g. "1.4.2") or bare partial scope '
+            '(e.g. "1", "1.0")',
+        ),
+        ({"bump": "minor"}, None),
+        ({"bump": {"pre": {"identifier": "rc"}}}, None),
+        ({"bump": "Minor"}, "unknown variant `Minor`, expected one of `major`, `minor`, `patch`, `pre`, `build`, `pre_build`"),
+        ({"bump": "pre"}, "invalid type: unit variant, expected struct variant"),
+        ({"bump": {}}, "invalid value: map, expected map with a single key"),
+        ({"bump": {"pre_build": {"build": "b1"}}}, "missing field `pre`"),
+        ({"uid": "0190a4b2-c3d4-4e8f-9a0b-1c2d3e4f5a6b"}, "identifier must be a UUIDv7"),
+        ({"uid": "{0190A4B2-C3D4-7E8F-9A0B-1C2D3E4F5A6B}"}, None),
+        ({"labels": {"k": "a" * 63}}, None),
+        ({"labels": {"k": "a" * 64}}, "label value must be empty or a qualified string with at most 63 characters"),
+        ({"labels": {"k": "-a"}}, "label value must be empty or a qualified string with at most 63 characters"),
+        ({"annotations": {"k": "a" * 4096}}, None),
+        ({"annotations": {"k": "a" * 4097}}, "annotation value must be at most 4096 characters"),
+    ],
+)
+def test_apply_defaults_field_rules(workspace, extra, message):
+    cfg = TolmConfig.load()
+    metadata = {"name": "card-one", **extra}
+    if message is None:
+        cfg.apply_defaults(metadata, "Data")
+        for key, value in extra.items():
+            if key not in ("labels",):
+                assert metadata[key] == value  # checked, never rewritten
+        return
+    with pytest.raises(TolmError) as info:
+        cfg.apply_defaults(metadata, "Data")
+    assert info.value.message == "metadata dict invalid: " + message

@@ -7,7 +7,10 @@
 #include <fmt/format.h>
 
 #include "fs_util.h"
-#include "tolm/codec/entry.h"
+#include "tolm/codec/record.h"
+#include "tolm/codec/try.h"
+#include "tolm/semver/version.h"
+#include "tolm/spec/card_ref.h"
 #include "tolm/codec/toml.h"
 #include "tolm/spec/identifier.h"
 #include "tolm/spec/metadata_rules.h"
@@ -322,6 +325,92 @@ error::TolmError workspace_config_error_into_tolm_error(const WorkspaceConfigErr
   return error::TolmError::make(ErrorKind::Internal, e.display());
 }
 
+// The metadata of a Python dict, read field by field with the texts a dict caller sees: an
+// origin may leave repo and path empty but its commit must be lower-case hex, and a version
+// that is neither form fails with the version rule's own text.
+namespace {
+
+struct DictVersion {
+  semver::RegisterPathVersion value;
+};
+
+struct DictOrigin {
+  std::string repo;
+  std::string commit;
+  std::optional<std::string> path;
+  bool dirty = false;
+};
+
+std::expected<void, std::string> check_commit(const std::string& commit) {
+  bool hex = commit.size() >= 7 && commit.size() <= 40 &&
+             std::all_of(commit.begin(), commit.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+  if (hex) return {};
+  return std::unexpected(fmt::format("origin commit `{}` must be 7-40 lowercase hex characters", commit));
+}
+
+struct DictMetadata {
+  std::string name;
+  std::optional<DictVersion> version;
+  std::optional<card::VersionBump> bump;
+  std::optional<std::string> space;
+  std::optional<std::string> uid;
+  TextMap labels;
+  TextMap annotations;
+  std::optional<std::string> spec_hash;
+  std::optional<std::string> artifact_hash;
+  std::optional<DictOrigin> origin;
+};
+
+}  // namespace
+}  // namespace tolm::loader
+
+namespace tolm::codec {
+
+template <>
+struct Codec<loader::DictVersion> {
+  static ReadResult<loader::DictVersion> read(Source& src) {
+    TOLM_ASSIGN_OR_RETURN(Token token, src.peek());
+    if (token != Token::String) return std::unexpected(src.invalid_type(semver::kRegisterPathExpectation));
+    TOLM_ASSIGN_OR_RETURN(std::string text, src.read_string());
+    auto v = semver::parse_register_path_version(text);
+    if (!v) return std::unexpected(custom_error(semver::semver_error_fmt(v.error())));
+    return loader::DictVersion{std::move(*v)};
+  }
+  static void write(Sink& sink, const loader::DictVersion& v) { sink.string(v.value.text); }
+};
+
+template <>
+struct Record<loader::DictOrigin> {
+  static constexpr std::string_view name = "Origin";
+  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr bool array_form = true;
+  static constexpr auto fields = std::make_tuple(
+      field("repo", &loader::DictOrigin::repo),
+      field("commit", &loader::DictOrigin::commit).check(loader::check_commit),
+      field("path", &loader::DictOrigin::path).skip_if_none(),
+      field("dirty", &loader::DictOrigin::dirty).or_default().skip_if_false());
+};
+
+template <>
+struct Record<loader::DictMetadata> {
+  static constexpr std::string_view name = "Metadata";
+  static constexpr Unknown unknown = Unknown::Skip;
+  using M = loader::DictMetadata;
+  static constexpr auto fields = std::make_tuple(
+      field("name", &M::name).check(spec::check_identifier), field("version", &M::version).skip_if_none(),
+      field("bump", &M::bump).skip_if_none(),
+      field("space", &M::space).check(spec::check_optional_identifier).skip_if_none(),
+      field("uid", &M::uid).check(spec::check_optional_uuid_v7).skip_if_none(),
+      field("labels", &M::labels).check(card::check_labels).or_default().skip_if_empty(),
+      field("annotations", &M::annotations).check(card::check_annotations).or_default().skip_if_empty(),
+      field("spec_hash", &M::spec_hash).skip_if_none(), field("artifact_hash", &M::artifact_hash).skip_if_none(),
+      field("origin", &M::origin).skip_if_none());
+};
+
+}  // namespace tolm::codec
+
+namespace tolm::loader {
+
 namespace {
 
 void fill_missing(TextMap& into, const TextMap& from) {
@@ -353,9 +442,23 @@ WorkspaceConfigError metadata_dict_error(std::string message) {
 }
 
 std::expected<card::Metadata, WorkspaceConfigError> read_metadata_object(codec::Value object) {
-  auto m = codec::decode_value<card::Metadata>(std::move(object));
+  auto m = codec::decode_value<DictMetadata>(std::move(object));
   if (!m) return std::unexpected(metadata_dict_error("metadata dict invalid: " + m.error().message));
-  return std::move(*m);
+  card::Metadata out{std::move(m->name),
+                     m->version ? std::optional(std::move(m->version->value)) : std::nullopt,
+                     std::move(m->bump),
+                     std::move(m->space),
+                     std::move(m->uid),
+                     std::move(m->labels),
+                     std::move(m->annotations),
+                     std::move(m->spec_hash),
+                     std::move(m->artifact_hash),
+                     std::nullopt};
+  if (m->origin) {
+    out.origin = card::Origin{std::move(m->origin->repo), std::move(m->origin->commit), std::move(m->origin->path),
+                              m->origin->dirty};
+  }
+  return out;
 }
 
 }  // namespace tolm::loader
