@@ -1,4 +1,6 @@
 // Submission order through the card graph, with the graph's failures named by file.
+#include <map>
+
 #include <fmt/format.h>
 
 #include "tolm/spec/card_identity.h"
@@ -145,10 +147,15 @@ std::expected<std::vector<std::size_t>, Diagnostic> order_loaded_cards(const std
   auto last = graph::place_root_last(std::move(*ordered));
   if (!last) return fail(last.error());
 
+  // The first position of every identity (uids play no part).
+  std::map<spec::CardIdentity, std::size_t> first;
+  for (std::size_t i = 0; i < identities.size(); ++i) first.emplace(spec::identity_of(identities[i]), i);
   std::vector<std::size_t> positions;
   positions.reserve(last->ordered.size());
   for (const spec::CardRef& ref : last->ordered) {
-    auto at = position_of(ref, identities);
+    auto found = first.find(spec::identity_of(ref));
+    std::optional<std::size_t> at;
+    if (found != first.end()) at = found->second;
     if (!at) {
       return std::unexpected(make_diagnostic(ErrorKind::LoaderInvalidEnvelope,
                                              "Shared graph returned an unknown card: " + ref.name,
