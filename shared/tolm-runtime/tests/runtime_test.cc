@@ -116,12 +116,15 @@ TEST(Runtime, AnInterruptedWaitCancelsTheOperation) {
 
 TEST(Runtime, CancellingABlockingJobResumesTheOperationAtOnce) {
   std::atomic<bool> release{false};
+  std::atomic<bool> job_started{false};
   std::atomic<bool> job_ended{false};
   auto ending = std::make_shared<Ending>();
-  auto op = [](std::atomic<bool>* release, std::atomic<bool>* job_ended,
+  auto op = [](std::atomic<bool>* release, std::atomic<bool>* job_started,
+               std::atomic<bool>* job_ended,
                std::shared_ptr<Ending> ending) -> asio::awaitable<int> {
     try {
-      co_await spawn_blocking([release, job_ended] {
+      co_await spawn_blocking([release, job_started, job_ended] {
+        job_started->store(true);
         for (int i = 0; i < 10000 && !release->load(); ++i) std::this_thread::sleep_for(1ms);
         job_ended->store(true);
       });
@@ -131,9 +134,11 @@ TEST(Runtime, CancellingABlockingJobResumesTheOperationAtOnce) {
     }
     ending->completed = true;
     co_return 1;
-  }(&release, &job_ended, ending);
+  }(&release, &job_started, &job_ended, ending);
+  // Cancel only once the job runs: a job cancelled before it starts never runs at all.
   int polls = 0;
-  WaitInterrupt interrupt{.every = 5ms, .grace = 5s, .stop = [&] { return ++polls == 2; }};
+  WaitInterrupt interrupt{.every = 5ms, .grace = 5s,
+                          .stop = [&] { return job_started && ++polls >= 2; }};
   auto rt = shared_runtime();
   ASSERT_TRUE(rt);
   auto out = block_on_interruptible(**rt, std::move(op), std::nullopt, &interrupt);
