@@ -147,7 +147,9 @@ std::expected<void, error::TolmError> apply_defaults_to_dict(const loader::TolmC
   auto kind = spec::parse_card_kind_name(text);
   if (!kind) return std::unexpected(loader::workspace_config_error_into_tolm_error(
                  loader::metadata_dict_error("unknown CardKind: " + text)));
-  PyObject* name = PyDict_GetItemWithError(dict, py::to_py(std::string_view("name"))->get());
+  auto name_key = py::to_py(std::string_view("name"));
+  if (!name_key) return std::unexpected(py::pyerr_to_tolm_error(name_key.error()));
+  PyObject* name = PyDict_GetItemWithError(dict, name_key->get());
   if (name == nullptr) {
     PyErr_Clear();
     return std::unexpected(loader::workspace_config_error_into_tolm_error(
