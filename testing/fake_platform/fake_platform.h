@@ -265,7 +265,13 @@ class FakePlatform {
     if (!control("GET", "/__fake/closed", "", &text)) return -1;
     return number_after(text, "\"closed\": ");
   }
-  // Forgets every script and recorded request.
+  // Turns on the in-memory card registry (fake_registry.py) with a configuration object
+  // ({"protocol": "multipart", "faults": {"part_put": [{"status": 403}]}, ...}), empty.
+  bool registry(std::string_view config_json = "{}") {
+    std::string out;
+    return control("POST", "/__fake/registry", std::string(config_json), &out);
+  }
+  // Forgets every script and recorded request, and turns the registry off.
   bool reset() {
     std::string out;
     return control("POST", "/__fake/reset", "", &out);

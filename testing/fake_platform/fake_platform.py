@@ -45,7 +45,12 @@ Control endpoints (never recorded):
   GET  /__fake/closed -> {"closed": n}
       Connections held open without an answer ("stall", "stall_body", a held "stream")
       that the peer closed, since the start or the last reset.
-A request without a script is answered 404 with a problem document.
+  POST /__fake/registry  {"protocol": ..., "download": ..., "faults": {...}}
+      Turns on the in-memory card registry (fake_registry.py) with that configuration,
+      empty; /__fake/reset turns it off. Scripts still win over it; a script answer
+      {"action": "pass"} hands that request to it.
+A request that neither a script nor the registry answers is answered 404 with a problem
+document.
 
 Also: `fake_platform.py make-ca DIR` writes ca.pem, server.pem and server.key to DIR and
 exits, for tests that run a TLS peer of their own (a gRPC server, say).
@@ -64,6 +69,8 @@ import tempfile
 import threading
 import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+
+from fake_registry import Registry
 
 STALL_LIMIT_SECONDS = 30.0
 
@@ -99,8 +106,11 @@ class State:
         self.stopping = threading.Event()
         self.held_sockets = []  # kept open until the process ends
         self.closed_by_peer = 0
+        self.registry = Registry()
+        self.registry.enabled = False
 
     def reset(self):
+        self.registry.disable()
         with self.lock:
             self.scripts.clear()
             self.requests.clear()
@@ -183,6 +193,10 @@ def make_handler(state):
                     "body": body.decode("latin-1"),
                 })
             answer = state.next_answer(self.command, path)
+            if state.registry.enabled and (answer is None or answer.get("action") == "pass"):
+                scheme = "https" if isinstance(self.connection, ssl.SSLSocket) else "http"
+                base = "%s://%s" % (scheme, self.headers.get("Host", "127.0.0.1"))
+                answer = state.registry.handle(self.command, path, query, self.headers.items(), body, base)
             if answer is None:
                 problem = {"type": "about:blank", "title": "Not found", "status": 404,
                            "detail": "no script for %s %s" % (self.command, path),
@@ -254,6 +268,9 @@ def make_handler(state):
                 with state.lock:
                     closed = state.closed_by_peer
                 return self.reply_json(200, {"closed": closed})
+            if path == "/__fake/registry":
+                state.registry.configure(json.loads(body or b"{}"))
+                return self.reply_json(200, {"ok": True})
             if path == "/__fake/reset":
                 state.reset()
                 return self.reply_json(200, {"ok": True})

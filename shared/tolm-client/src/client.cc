@@ -83,6 +83,7 @@ transport::TransportContext HttpTransport::context() const {
   ctx.origin = origin;
   ctx.request_timeout = timeout;
   ctx.auth = auth;
+  ctx.external_inactivity_limit = external_inactivity_limit;
   return ctx;
 }
 

@@ -16,7 +16,8 @@ bool retryable_status(std::uint16_t status) {
   return status == 408 || status == 429 || status >= 500;
 }
 
-// The structured error of an error response: its body as a problem document.
+}  // namespace
+
 TolmError error_from_response(HttpResponse response) {
   codec::Value problem{codec::Object{}};
   if (auto body = std::move(response).read_body()) {
@@ -24,8 +25,6 @@ TolmError error_from_response(HttpResponse response) {
   }
   return errors::client_error_from_problem(problem);
 }
-
-}  // namespace
 
 boost::asio::awaitable<void> SteadyRetryTimer::wait(std::chrono::milliseconds delay) {
   boost::asio::steady_timer timer(co_await boost::asio::this_coro::executor, delay);
@@ -114,6 +113,7 @@ boost::asio::awaitable<std::expected<HttpResponse, TolmError>> send_external_req
     if (body->stream) {
       request.body_stream = std::move(body->stream);
       request.body_length = body->length;
+      request.body_ready = std::move(body->ready);
     } else {
       request.body = std::move(body->bytes);
     }

@@ -259,6 +259,7 @@ struct Transfer {
   bool stalled = false;
   bool sink_refused = false;
   bool paused = false;
+  bool send_paused = false;  // the request body's producer has nothing ready yet
   std::optional<std::string> stream_error;
   std::chrono::milliseconds inactivity{0};
   Clock::time_point last_activity = Clock::now();
@@ -368,7 +369,8 @@ struct Engine : std::enable_shared_from_this<Engine> {
       auto t = w.lock();
       if (ec || !t || t->finished) return;
       auto self = t->engine;
-      if (t->paused) t->last_activity = Clock::now();  // the reader is slow, not the peer
+      // The reader or the body's producer is slow, not the peer.
+      if (t->paused || t->send_paused) t->last_activity = Clock::now();
       if (Clock::now() - t->last_activity >= t->inactivity) {
         t->stalled = true;
         self->finish(t, CURLE_ABORTED_BY_CALLBACK);
@@ -626,6 +628,10 @@ std::size_t on_read(char* buffer, std::size_t size, std::size_t n, void* user) {
     t->stream_error = std::move(got.error());
     return CURL_READFUNC_ABORT;
   }
+  if (*got == kBodyNotReady) {
+    t->send_paused = true;
+    return CURL_READFUNC_PAUSE;
+  }
   return *got;
 }
 
@@ -764,6 +770,20 @@ auto async_transfer(std::shared_ptr<Transfer> t, Token&& token) {
         engine->in_flight.fetch_add(1);
         stop_on_cancel(handler, t);
         t->outcome.set(std::move(handler));
+        if (t->request->body_ready) {
+          // Resumes a send paused for want of body bytes, on the pool's strand (where the
+          // pause itself happened, so a ring never overtakes the pause it answers).
+          t->request->body_ready->bind([w = std::weak_ptr<Transfer>(t)] {
+            auto t = w.lock();
+            if (!t) return;
+            asio::post(*t->engine->strand, [t] {
+              if (!t->send_paused || t->finished || !t->easy) return;
+              t->send_paused = false;
+              t->last_activity = Clock::now();
+              curl_easy_pause(t->easy, t->paused ? CURLPAUSE_RECV : CURLPAUSE_CONT);
+            });
+          });
+        }
         asio::post(*engine->strand, [t] { t->engine->start(t); });
       },
       token, std::move(t));
@@ -798,6 +818,23 @@ struct WipeRequest {
 };
 
 }  // namespace
+
+bool is_valid_header_name(std::string_view name) { return valid_header_name(name); }
+bool is_valid_header_value(std::string_view value) { return valid_header_value(value); }
+
+void BodyReadySignal::ring() {
+  std::function<void()> wake;
+  {
+    std::lock_guard lock(mutex_);
+    wake = wake_;
+  }
+  if (wake) wake();
+}
+
+void BodyReadySignal::bind(std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  wake_ = std::move(wake);
+}
 
 std::optional<std::string_view> HttpResponse::header(std::string_view name) const {
   for (const auto& [k, v] : headers) {

@@ -44,6 +44,8 @@ struct HttpTransport {
   std::chrono::milliseconds timeout{30000};
   std::shared_ptr<transport::HttpClient> http;
   std::shared_ptr<AuthState> auth;
+  // How long a presigned storage transfer may go without moving a byte.
+  std::chrono::milliseconds external_inactivity_limit{120'000};
 
   // What the transport's request functions read.
   transport::TransportContext context() const;

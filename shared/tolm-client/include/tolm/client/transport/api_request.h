@@ -107,12 +107,18 @@ boost::asio::awaitable<std::expected<HttpResponse, TolmError>> send_api_request(
     std::string_view request_id, const std::optional<std::string>& body,
     std::optional<std::string_view> idempotency_key, const HttpHeaders& extra_headers);
 
+// The structured error of an API error response: its body read as a problem document
+// (an unreadable or non-JSON body counts as {}).
+TolmError error_from_response(HttpResponse response);
+
 // A request body for a presigned storage URL: bytes, or a stream (an upload's file or
 // part) with its length when known.
 struct ExternalBody {
   std::optional<std::string> bytes;
   std::function<std::expected<std::size_t, std::string>(char* buffer, std::size_t size)> stream;
   std::optional<std::uint64_t> length;
+  // For a stream that may answer kBodyNotReady (see http_client.h).
+  std::shared_ptr<BodyReadySignal> ready;
 };
 
 // One request to a presigned storage URL: no access token, request id or trace header,

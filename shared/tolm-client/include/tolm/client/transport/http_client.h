@@ -42,6 +42,7 @@
 #include <expected>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -54,6 +55,11 @@ namespace tolm::client::transport {
 
 // Ordered (name, value) pairs.
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+// What the client sends: a header name is a non-empty token; a value holds no control
+// byte but tab (so no CR or LF) and no DEL.
+bool is_valid_header_name(std::string_view name);
+bool is_valid_header_value(std::string_view value);
 
 enum class HttpFailure : std::uint8_t {
   Connect,         // the connection was never established: name resolution, TCP connect
@@ -70,6 +76,24 @@ struct HttpError {
   friend bool operator==(const HttpError&, const HttpError&) = default;
 };
 
+// A streamed request body whose producer is not always ahead of the sender (bytes read
+// from disk on another thread): `body_stream` answers kBodyNotReady when it has nothing
+// yet, the upload then waits without holding a thread, and the producer rings the
+// request's BodyReadySignal once bytes (or the end) are there. Ringing is cheap and may
+// come from any thread, as often as wanted.
+inline constexpr std::size_t kBodyNotReady = static_cast<std::size_t>(-1);
+
+class BodyReadySignal {
+ public:
+  void ring();
+  // Set by the HTTP client when the transfer starts.
+  void bind(std::function<void()> wake);
+
+ private:
+  std::mutex mutex_;
+  std::function<void()> wake_;
+};
+
 struct HttpRequest {
   std::string method = "GET";
   std::string url;
@@ -81,6 +105,8 @@ struct HttpRequest {
   std::function<std::expected<std::size_t, std::string>(char* buffer, std::size_t size)>
       body_stream;
   std::optional<std::uint64_t> body_length;
+  // Rung by the producer of a `body_stream` that may answer kBodyNotReady.
+  std::shared_ptr<BodyReadySignal> body_ready;
   // Names (case-insensitive) of headers never sent to another origin after a redirect.
   std::vector<std::string> sensitive_headers;
   // Bounds: the whole request, and the longest time without any byte moved. A request
