@@ -40,7 +40,8 @@ Control endpoints (never recorded):
   GET  /__fake/requests -> {"requests": [{"method", "target", "path", "query",
                                           "headers": [[k, v], ...], "body"}]}
       In arrival order. "target" is the request target as sent, "path" and "query" its
-      two parts; header values and the body are latin-1 text (one code point a byte).
+      two parts; header values and the body are latin-1 text (one code point a byte);
+      a body above 16 MiB is recorded as "".
   POST /__fake/reset    forget scripts and recorded requests.
   GET  /__fake/closed -> {"closed": n}
       Connections held open without an answer ("stall", "stall_body", a held "stream")
@@ -73,6 +74,7 @@ from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from fake_registry import Registry
 
 STALL_LIMIT_SECONDS = 30.0
+RECORDED_BODY_LIMIT = 16 << 20
 
 
 def make_ca(directory):
@@ -190,7 +192,8 @@ def make_handler(state):
                     "path": path,
                     "query": query,
                     "headers": [[k, v] for k, v in self.headers.items()],
-                    "body": body.decode("latin-1"),
+                    # A body above RECORDED_BODY_LIMIT (a benchmark's upload) is not kept.
+                    "body": body.decode("latin-1") if len(body) <= RECORDED_BODY_LIMIT else "",
                 })
             answer = state.next_answer(self.command, path)
             if state.registry.enabled and (answer is None or answer.get("action") == "pass"):
