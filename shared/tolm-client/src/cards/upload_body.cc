@@ -94,8 +94,13 @@ void FileBodyPipe::read_ahead() {
   }
   auto* file = &*file_;
   for (;;) {
-    std::string chunk(options_.chunk_size, '\0');
-    auto n = file->read_full(chunk.data(), chunk.size());
+    std::string chunk;
+    std::expected<std::size_t, IoFailure> n;
+    // Filled by the read itself: no zeroing of a buffer about to be overwritten.
+    chunk.resize_and_overwrite(options_.chunk_size, [&](char* data, std::size_t size) {
+      n = file->read_full(data, size);
+      return n ? *n : 0;
+    });
     std::lock_guard lock(mutex_);
     if (!n) {
       failure_ = n.error();
@@ -107,7 +112,6 @@ void FileBodyPipe::read_ahead() {
       reading_ = false;
       break;
     }
-    chunk.resize(*n);
     chunks_.push_back(std::move(chunk));
     if (*n < options_.chunk_size) {
       eof_ = true;

@@ -708,6 +708,8 @@ std::expected<void, HttpError> prepare(Transfer& t, const HttpClientOptions& opt
     curl_easy_setopt(h, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(h, CURLOPT_READFUNCTION, &on_read);
     curl_easy_setopt(h, CURLOPT_READDATA, &t);
+    // Large streamed bodies (artifact uploads) move in big pieces: fewer reads and writes.
+    curl_easy_setopt(h, CURLOPT_UPLOAD_BUFFERSIZE, 1024L * 1024L);
     if (req.body_length) {
       curl_easy_setopt(h, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(*req.body_length));
     }
