@@ -1,5 +1,6 @@
 #include "tolm/client/cards/registry_wire.h"
 
+#include "tolm/codec/define.h"
 #include "tolm/spec/artifact_path.h"
 #include "tolm/spec/url.h"
 
@@ -35,6 +36,35 @@ std::expected<void, std::string> check_uuid_v7_text(const std::string& text) {
 }  // namespace tolm::client::cards
 
 namespace tolm::codec {
+
+TOLM_DEFINE_CODEC(client::cards::CardSummary)
+TOLM_DEFINE_CODEC(client::cards::ListCardsResponse)
+TOLM_DEFINE_CODEC(client::cards::HeaderPair)
+TOLM_DEFINE_CODEC(client::cards::plan::SinglePut)
+TOLM_DEFINE_CODEC(client::cards::plan::LocalFs)
+TOLM_DEFINE_CODEC(client::cards::plan::Multipart)
+TOLM_DEFINE_CODEC(client::cards::plan::AzureBlockBlob)
+TOLM_DEFINE_CODEC(client::cards::UploadPlan)
+TOLM_DEFINE_CODEC(client::cards::CardUploadEntry)
+TOLM_DEFINE_CODEC(client::cards::CardUploadPlan)
+TOLM_DEFINE_CODEC(client::cards::CardRegistrationOutcome)
+TOLM_DEFINE_CODEC(client::cards::CreateCardResponse)
+TOLM_DEFINE_CODEC(client::cards::SubmittedCard)
+TOLM_DEFINE_CODEC(client::cards::CreateCardRequest)
+TOLM_DEFINE_CODEC(client::cards::CompletedPart)
+TOLM_DEFINE_CODEC(client::cards::completion::SinglePut)
+TOLM_DEFINE_CODEC(client::cards::completion::Multipart)
+TOLM_DEFINE_CODEC(client::cards::completion::AzureBlockBlob)
+TOLM_DEFINE_CODEC(client::cards::UploadCompletion)
+TOLM_DEFINE_CODEC(client::cards::StoredObjectRef)
+TOLM_DEFINE_CODEC(client::cards::UploadCompleteResponse)
+TOLM_DEFINE_CODEC(client::cards::PartUrlResponse)
+TOLM_DEFINE_CODEC(client::cards::StoredArtifactEntry)
+TOLM_DEFINE_CODEC(client::cards::ArtifactInventoryResponse)
+TOLM_DEFINE_CODEC(client::cards::DownloadInitRequest)
+TOLM_DEFINE_CODEC(client::cards::DownloadPlan)
+TOLM_DEFINE_CODEC(client::cards::DownloadInitResponse)
+TOLM_DEFINE_CODEC(client::cards::DeleteCardResponse)
 
 ReadResult<client::cards::PlanSize> Codec<client::cards::PlanSize>::read(Source& src) {
   auto tok = src.peek();

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tolm/client/cards/submission.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 #include "tolm/codec/timestamp.h"
 #include "tolm/spec/card_kind.h"
 #include "tolm/spec/card_ref.h"
@@ -255,6 +255,7 @@ struct Record<client::cards::CardSummary> {
       field("artifact_hash", &T::artifact_hash), field("created_at", &T::created_at),
       field("updated_at", &T::updated_at));
 };
+TOLM_DECLARE_CODEC(client::cards::CardSummary);
 
 template <>
 struct Record<client::cards::ListCardsResponse> {
@@ -263,6 +264,7 @@ struct Record<client::cards::ListCardsResponse> {
   static constexpr auto fields =
       std::make_tuple(field("items", &T::items), field("next_cursor", &T::next_cursor).skip_if_none());
 };
+TOLM_DECLARE_CODEC(client::cards::ListCardsResponse);
 
 template <>
 struct Record<client::cards::HeaderPair> {
@@ -270,6 +272,7 @@ struct Record<client::cards::HeaderPair> {
   static constexpr std::string_view name = "HeaderPair";
   static constexpr auto fields = std::make_tuple(field("name", &T::name), field("value", &T::value));
 };
+TOLM_DECLARE_CODEC(client::cards::HeaderPair);
 
 template <>
 struct Record<client::cards::plan::SinglePut> {
@@ -279,6 +282,7 @@ struct Record<client::cards::plan::SinglePut> {
                                                  field("required_headers", &T::required_headers).or_default(),
                                                  field("ttl_secs", &T::ttl_secs));
 };
+TOLM_DECLARE_CODEC(client::cards::plan::SinglePut);
 
 template <>
 struct Record<client::cards::plan::LocalFs> {
@@ -286,6 +290,7 @@ struct Record<client::cards::plan::LocalFs> {
   static constexpr std::string_view name = "LocalFs";
   static constexpr auto fields = std::make_tuple(field("put_url", &T::put_url), field("ttl_secs", &T::ttl_secs));
 };
+TOLM_DECLARE_CODEC(client::cards::plan::LocalFs);
 
 template <>
 struct Record<client::cards::plan::Multipart> {
@@ -295,6 +300,7 @@ struct Record<client::cards::plan::Multipart> {
       field("part_count", &T::part_count), field("part_size_bytes", &T::part_size_bytes),
       field("part_url_ttl_secs", &T::part_url_ttl_secs), field("required_headers", &T::required_headers).or_default());
 };
+TOLM_DECLARE_CODEC(client::cards::plan::Multipart);
 
 template <>
 struct Record<client::cards::plan::AzureBlockBlob> {
@@ -304,6 +310,7 @@ struct Record<client::cards::plan::AzureBlockBlob> {
                                                  field("block_size_bytes", &T::block_size_bytes),
                                                  field("block_count_planned", &T::block_count_planned));
 };
+TOLM_DECLARE_CODEC(client::cards::plan::AzureBlockBlob);
 
 template <>
 struct Union<client::cards::UploadPlan> {
@@ -314,6 +321,7 @@ struct Union<client::cards::UploadPlan> {
   static constexpr Unknown unknown = Unknown::Refuse;
   static constexpr std::array<std::string_view, 4> names = {"single_put", "local_fs", "multipart", "azure_block_blob"};
 };
+TOLM_DECLARE_CODEC(client::cards::UploadPlan);
 
 template <>
 struct Record<client::cards::CardUploadEntry> {
@@ -324,6 +332,7 @@ struct Record<client::cards::CardUploadEntry> {
                       field("upload_id", &T::upload_id).check(client::cards::check_upload_id),
                       field("plan", &T::plan));
 };
+TOLM_DECLARE_CODEC(client::cards::CardUploadEntry);
 
 template <>
 struct Record<client::cards::CardUploadPlan> {
@@ -331,6 +340,7 @@ struct Record<client::cards::CardUploadPlan> {
   static constexpr std::string_view name = "CardUploadPlan";
   static constexpr auto fields = std::make_tuple(field("card_ref", &T::card_ref), field("entries", &T::entries));
 };
+TOLM_DECLARE_CODEC(client::cards::CardUploadPlan);
 
 template <>
 struct Record<client::cards::CardRegistrationOutcome> {
@@ -342,6 +352,7 @@ struct Record<client::cards::CardRegistrationOutcome> {
       field("outcome", &T::outcome),
       field("card_blob_uri", &T::card_blob_uri).or_default().check(client::cards::check_optional_url));
 };
+TOLM_DECLARE_CODEC(client::cards::CardRegistrationOutcome);
 
 template <>
 struct Record<client::cards::CreateCardResponse> {
@@ -350,6 +361,7 @@ struct Record<client::cards::CreateCardResponse> {
   static constexpr auto fields = std::make_tuple(field("root", &T::root), field("outcomes", &T::outcomes),
                                                  field("upload_plans", &T::upload_plans));
 };
+TOLM_DECLARE_CODEC(client::cards::CreateCardResponse);
 
 template <>
 struct Record<client::cards::SubmittedCard> {
@@ -359,12 +371,14 @@ struct Record<client::cards::SubmittedCard> {
       std::make_tuple(field("apiVersion", &T::api_version), field("kind", &T::kind), field("metadata", &T::metadata),
                       field("spec", &T::spec), field("artifacts", &T::artifacts));
 };
+TOLM_DECLARE_CODEC(client::cards::SubmittedCard);
 
 template <>
 struct Record<client::cards::CreateCardRequest> {
   static constexpr std::string_view name = "CreateCardRequest";
   static constexpr auto fields = std::make_tuple(field("submissions", &client::cards::CreateCardRequest::submissions));
 };
+TOLM_DECLARE_CODEC(client::cards::CreateCardRequest);
 
 template <>
 struct Record<client::cards::CompletedPart> {
@@ -372,18 +386,21 @@ struct Record<client::cards::CompletedPart> {
   static constexpr std::string_view name = "CompletedPart";
   static constexpr auto fields = std::make_tuple(field("part_number", &T::part_number), field("e_tag", &T::e_tag));
 };
+TOLM_DECLARE_CODEC(client::cards::CompletedPart);
 
 template <>
 struct Record<client::cards::completion::SinglePut> {
   static constexpr std::string_view name = "SinglePutCompletion";
   static constexpr auto fields = std::make_tuple();
 };
+TOLM_DECLARE_CODEC(client::cards::completion::SinglePut);
 
 template <>
 struct Record<client::cards::completion::Multipart> {
   static constexpr std::string_view name = "MultipartCompletion";
   static constexpr auto fields = std::make_tuple(field("parts", &client::cards::completion::Multipart::parts));
 };
+TOLM_DECLARE_CODEC(client::cards::completion::Multipart);
 
 template <>
 struct Record<client::cards::completion::AzureBlockBlob> {
@@ -391,6 +408,7 @@ struct Record<client::cards::completion::AzureBlockBlob> {
   static constexpr auto fields =
       std::make_tuple(field("block_count", &client::cards::completion::AzureBlockBlob::block_count));
 };
+TOLM_DECLARE_CODEC(client::cards::completion::AzureBlockBlob);
 
 template <>
 struct Union<client::cards::UploadCompletion> {
@@ -400,6 +418,7 @@ struct Union<client::cards::UploadCompletion> {
   static constexpr std::string_view content = "data";
   static constexpr std::array<std::string_view, 3> names = {"single_put", "multipart", "azure_block_blob"};
 };
+TOLM_DECLARE_CODEC(client::cards::UploadCompletion);
 
 template <>
 struct Record<client::cards::StoredObjectRef> {
@@ -410,12 +429,14 @@ struct Record<client::cards::StoredObjectRef> {
       field("content_type", &T::content_type).or_default(), field("created_at", &T::created_at),
       field("sse_marker", &T::sse_marker).or_default());
 };
+TOLM_DECLARE_CODEC(client::cards::StoredObjectRef);
 
 template <>
 struct Record<client::cards::UploadCompleteResponse> {
   static constexpr std::string_view name = "UploadCompleteResponse";
   static constexpr auto fields = std::make_tuple(field("stored", &client::cards::UploadCompleteResponse::stored));
 };
+TOLM_DECLARE_CODEC(client::cards::UploadCompleteResponse);
 
 template <>
 struct Record<client::cards::PartUrlResponse> {
@@ -423,6 +444,7 @@ struct Record<client::cards::PartUrlResponse> {
   static constexpr std::string_view name = "PartUrlResponse";
   static constexpr auto fields = std::make_tuple(field("url", &T::url), field("ttl_secs", &T::ttl_secs));
 };
+TOLM_DECLARE_CODEC(client::cards::PartUrlResponse);
 
 template <>
 struct Record<client::cards::StoredArtifactEntry> {
@@ -433,6 +455,7 @@ struct Record<client::cards::StoredArtifactEntry> {
                       field("sha256", &T::sha256), field("size_bytes", &T::size_bytes),
                       field("content_type", &T::content_type).or_default());
 };
+TOLM_DECLARE_CODEC(client::cards::StoredArtifactEntry);
 
 template <>
 struct Record<client::cards::ArtifactInventoryResponse> {
@@ -440,6 +463,7 @@ struct Record<client::cards::ArtifactInventoryResponse> {
   static constexpr auto fields =
       std::make_tuple(field("artifacts", &client::cards::ArtifactInventoryResponse::artifacts));
 };
+TOLM_DECLARE_CODEC(client::cards::ArtifactInventoryResponse);
 
 template <>
 struct Record<client::cards::DownloadInitRequest> {
@@ -449,6 +473,7 @@ struct Record<client::cards::DownloadInitRequest> {
                                                  field("relative_path", &T::relative_path),
                                                  field("ttl_secs", &T::ttl_secs));
 };
+TOLM_DECLARE_CODEC(client::cards::DownloadInitRequest);
 
 template <>
 struct Record<client::cards::DownloadPlan> {
@@ -456,6 +481,7 @@ struct Record<client::cards::DownloadPlan> {
   static constexpr std::string_view name = "DownloadPlan";
   static constexpr auto fields = std::make_tuple(field("get_url", &T::get_url), field("ttl_secs", &T::ttl_secs));
 };
+TOLM_DECLARE_CODEC(client::cards::DownloadPlan);
 
 template <>
 struct Record<client::cards::DownloadInitResponse> {
@@ -464,6 +490,7 @@ struct Record<client::cards::DownloadInitResponse> {
   static constexpr auto fields =
       std::make_tuple(field("plan", &T::plan), field("size_bytes", &T::size_bytes), field("sha256", &T::sha256));
 };
+TOLM_DECLARE_CODEC(client::cards::DownloadInitResponse);
 
 template <>
 struct Record<client::cards::DeleteCardResponse> {
@@ -473,5 +500,6 @@ struct Record<client::cards::DeleteCardResponse> {
       std::make_tuple(field("card_uid", &T::card_uid).check(client::cards::check_uuid_v7_text),
                       field("deleted", &T::deleted));
 };
+TOLM_DECLARE_CODEC(client::cards::DeleteCardResponse);
 
 }  // namespace tolm::codec

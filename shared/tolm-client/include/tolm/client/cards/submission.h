@@ -25,7 +25,7 @@
 
 #include "tolm/card/envelope.h"
 #include "tolm/client/cards/card_client_error.h"
-#include "tolm/codec/record.h"
+#include "tolm/codec/describe.h"
 
 namespace tolm::client::cards {
 
@@ -90,5 +90,6 @@ struct Record<client::cards::ArtifactManifestEntry> {
                       field("size_bytes", &client::cards::ArtifactManifestEntry::size_bytes).skip_if_none(),
                       field("content_type", &client::cards::ArtifactManifestEntry::content_type));
 };
+TOLM_DECLARE_CODEC(client::cards::ArtifactManifestEntry);
 
 }  // namespace tolm::codec
