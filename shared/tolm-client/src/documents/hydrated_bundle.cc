@@ -1,12 +1,17 @@
 #include "tolm/client/documents/hydrated_bundle.h"
 
+#include <openssl/evp.h>
+
+#include <array>
+#include <fstream>
+#include <memory>
 #include <system_error>
 
-#include "tolm/client/documents/yaml_document.h"
 #include "tolm/client/file_bytes.h"
 #include "tolm/client/utf8.h"
 #include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
+#include "tolm/spec/artifact_path.h"
 
 namespace tolm::client {
 namespace {
@@ -50,16 +55,6 @@ codec::Object root_details(const spec::CardRef& root) {
   codec::Object details;
   details.set("root", codec::encode_value(root));
   return details;
-}
-
-// Whether `inner` lies at or below `outer`, compared component by component.
-bool lies_below(const fs::path& inner, const fs::path& outer) {
-  auto i = inner.begin();
-  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
-    if (o->empty()) continue;  // a trailing separator of the root
-    if (i == inner.end() || *i != *o) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -107,28 +102,186 @@ std::expected<fs::path, TolmError> join_inside_bundle(const fs::path& root, std:
   return root / fs::path(std::string(relative));
 }
 
-std::expected<fs::path, TolmError> resolve_bundle_file(const fs::path& root, std::string_view relative) {
+namespace {
+
+// The words of one confined entry type.
+struct EntryWords {
+  fs::file_type type;
+  const char* cannot_read;
+  const char* wrong_type;
+  const char* cannot_canonicalize;
+  const char* escapes;
+};
+
+constexpr EntryWords kFileWords{fs::file_type::regular, "hydrated bundle file cannot be read",
+                                "hydrated bundle projection is not a regular file",
+                                "hydrated bundle file cannot be canonicalized",
+                                "hydrated bundle path escapes its root"};
+constexpr EntryWords kDirectoryWords{fs::file_type::directory, "hydrated artifact directory cannot be read",
+                                     "hydrated artifact directory is not a directory",
+                                     "hydrated artifact directory cannot be canonicalized",
+                                     "hydrated artifact directory escapes its root"};
+
+std::expected<fs::path, TolmError> resolve_confined(const fs::path& root, std::string_view relative,
+                                                    const EntryWords& words) {
   TOLM_ASSIGN_OR_RETURN(auto canonical_root, resolve_bundle_directory(root));
   TOLM_ASSIGN_OR_RETURN(auto joined, join_inside_bundle(canonical_root, relative));
   std::error_code ec;
   fs::file_status status = fs::symlink_status(joined, ec);
-  if (ec) {
-    return std::unexpected(
-        invalid_bundle("hydrated bundle file cannot be read", path_source_details(joined, ec.message())));
+  if (ec || status.type() == fs::file_type::not_found) {
+    std::string source = ec ? ec.message() : std::make_error_code(std::errc::no_such_file_or_directory).message();
+    return std::unexpected(invalid_bundle(words.cannot_read, path_source_details(joined, std::move(source))));
   }
-  if (status.type() != fs::file_type::regular) {
-    return std::unexpected(invalid_bundle("hydrated bundle projection is not a regular file", path_details(joined)));
+  if (status.type() != words.type) {
+    return std::unexpected(invalid_bundle(words.wrong_type, path_details(joined)));
   }
   fs::path canonical = fs::canonical(joined, ec);
   if (ec) {
-    return std::unexpected(
-        invalid_bundle("hydrated bundle file cannot be canonicalized", path_source_details(joined, ec.message())));
+    return std::unexpected(invalid_bundle(words.cannot_canonicalize, path_source_details(joined, ec.message())));
   }
-  if (!lies_below(canonical, canonical_root)) {
-    return std::unexpected(
-        invalid_bundle("hydrated bundle path escapes its root", escape_details(joined.native(), canonical_root)));
+  if (!path_lies_below(canonical, canonical_root)) {
+    return std::unexpected(invalid_bundle(words.escapes, escape_details(joined.native(), canonical_root)));
   }
   return canonical;
+}
+
+codec::Value int_value(std::int64_t v) { return codec::Value(static_cast<long long>(v)); }
+
+}  // namespace
+
+bool path_lies_below(const fs::path& inner, const fs::path& outer) {
+  auto i = inner.begin();
+  for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+    if (o->empty()) continue;  // a trailing separator of the root
+    if (i == inner.end() || *i != *o) return false;
+  }
+  return true;
+}
+
+std::expected<fs::path, TolmError> resolve_bundle_file(const fs::path& root, std::string_view relative) {
+  return resolve_confined(root, relative, kFileWords);
+}
+
+std::expected<fs::path, TolmError> resolve_bundle_directory_entry(const fs::path& root, std::string_view relative) {
+  return resolve_confined(root, relative, kDirectoryWords);
+}
+
+std::expected<std::string, TolmError> bundle_relative_path(const fs::path& root, const fs::path& path) {
+  auto p = path.begin();
+  for (auto r = root.begin(); r != root.end(); ++r) {
+    if (r->empty()) continue;
+    if (p == path.end() || *p != *r) {
+      codec::Object details = path_details(path);
+      details.set("root", path_value(root));
+      return std::unexpected(invalid_bundle("hydrated path is outside its bundle", std::move(details)));
+    }
+    ++p;
+  }
+  fs::path rest;
+  for (; p != path.end(); ++p) {
+    if (!p->empty()) rest /= *p;
+  }
+  std::string text = rest.generic_string();
+  if (lossy_utf8(text) != text) {
+    return std::unexpected(invalid_bundle("hydrated path is not valid UTF-8", path_details(path)));
+  }
+  return text;
+}
+
+std::expected<std::string, TolmError> read_bundle_bytes(const fs::path& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) {
+    return std::unexpected(
+        invalid_bundle("hydrated bundle file cannot be read", path_source_details(path, bytes.error().message())));
+  }
+  return std::move(*bytes);
+}
+
+TolmError invalid_bundle_yaml(const fs::path& path, std::string source) {
+  return invalid_bundle("hydrated bundle YAML is invalid", path_source_details(path, std::move(source)));
+}
+
+std::expected<void, TolmError> check_bundle_alias(std::string_view alias) {
+  bool safe = !alias.empty() && alias != "." && alias != "..";
+  for (unsigned char c : alias) {
+    if (!safe) break;
+    safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           c == '_';
+  }
+  if (safe) return {};
+  codec::Object details;
+  details.set("alias", codec::Value(lossy_utf8(alias)));
+  return std::unexpected(invalid_bundle("hydrated bundle contains an unsafe alias", std::move(details)));
+}
+
+std::expected<std::string, TolmError> artifact_payload_digest(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    return std::unexpected(invalid_bundle("hydrated artifact cannot be opened",
+                                          path_source_details(path, std::error_code(errno, std::generic_category()).message())));
+  }
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
+    return std::unexpected(invalid_bundle("hydrated artifact cannot be read", path_source_details(path, "SHA-256 unavailable")));
+  }
+  constexpr std::size_t kChunk = 131072;
+  auto buffer = std::make_unique<char[]>(kChunk);
+  while (in) {
+    in.read(buffer.get(), kChunk);
+    std::streamsize n = in.gcount();
+    if (n > 0) EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
+  }
+  if (in.bad()) {
+    return std::unexpected(invalid_bundle("hydrated artifact cannot be read",
+                                          path_source_details(path, std::error_code(errno, std::generic_category()).message())));
+  }
+  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+  unsigned int len = 0;
+  EVP_DigestFinal_ex(ctx.get(), md.data(), &len);
+  std::array<unsigned char, 45> b64{};
+  EVP_EncodeBlock(b64.data(), md.data(), static_cast<int>(len));
+  return std::string(reinterpret_cast<const char*>(b64.data()), 44);
+}
+
+std::expected<HydratedArtifact, TolmError> verify_artifact_entry(const fs::path& root,
+                                                                 const HydratedArtifactManifest& entry) {
+  if (!spec::check_artifact_relative_path(entry.relative_path)) {
+    codec::Object details;
+    details.set("relative_path", codec::Value(lossy_utf8(entry.relative_path)));
+    return std::unexpected(invalid_bundle("artifact path is not confined to the hydrated bundle", std::move(details)));
+  }
+  if (!entry.local_path) {
+    return std::unexpected(unhydrated("complete hydration is missing an artifact payload path", root));
+  }
+  TOLM_ASSIGN_OR_RETURN(auto payload, resolve_bundle_file(root, *entry.local_path));
+  std::error_code ec;
+  const std::uintmax_t actual = fs::file_size(payload, ec);
+  if (ec) {
+    return std::unexpected(
+        invalid_bundle("hydrated artifact payload cannot be read", path_source_details(payload, ec.message())));
+  }
+  if (entry.size_bytes < 0) {
+    codec::Object details = path_details(payload);
+    details.set("size_bytes", int_value(entry.size_bytes));
+    return std::unexpected(invalid_bundle("hydrated artifact inventory has a negative size", std::move(details)));
+  }
+  if (static_cast<std::uintmax_t>(entry.size_bytes) != actual) {
+    codec::Object details = path_details(payload);
+    details.set("expected_size", int_value(entry.size_bytes));
+    details.set("actual_size", codec::Value(static_cast<unsigned long long>(actual)));
+    return std::unexpected(
+        invalid_bundle("hydrated artifact payload size does not match its inventory", std::move(details)));
+  }
+  TOLM_ASSIGN_OR_RETURN(auto digest, artifact_payload_digest(payload));
+  if (digest != entry.sha256) {
+    codec::Object details = path_details(payload);
+    details.set("expected_sha256", codec::Value(entry.sha256));
+    details.set("actual_sha256", codec::Value(digest));
+    return std::unexpected(
+        invalid_bundle("hydrated artifact payload digest does not match its inventory", std::move(details)));
+  }
+  return HydratedArtifact{entry.relative_path, std::move(payload), std::move(digest),
+                          static_cast<std::uint64_t>(actual), entry.content_type};
 }
 
 std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::path& bundle_path) {
@@ -153,16 +306,8 @@ std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::
 
   TOLM_ASSIGN_OR_RETURN(auto canonical_manifest, resolve_bundle_file(root, kHydratedBundleManifestFile));
 
-  auto bytes = read_whole_file(canonical_manifest);
-  if (!bytes) {
-    return std::unexpected(invalid_bundle("hydrated bundle file cannot be read",
-                                          path_source_details(canonical_manifest, bytes.error().message())));
-  }
-  auto manifest = read_hydrated_bundle_manifest(*bytes);
-  if (!manifest) {
-    return std::unexpected(invalid_bundle("hydrated bundle YAML is invalid",
-                                          path_source_details(canonical_manifest, manifest.error().to_string())));
-  }
+  TOLM_ASSIGN_OR_RETURN(auto manifest_record, read_bundle_yaml<HydratedBundleManifest>(canonical_manifest));
+  auto manifest = &manifest_record;
 
   if (manifest->api_version != kHydratedBundleApiVersion) {
     codec::Object details = path_details(bundle_path);
@@ -196,7 +341,7 @@ std::expected<OpenedHydratedBundle, TolmError> open_hydrated_manifest(const fs::
     return std::unexpected(
         invalid_bundle("hydrated bundle root must have an exact space and UID", root_details(manifest->root)));
   }
-  return OpenedHydratedBundle{std::move(root), std::move(*manifest)};
+  return OpenedHydratedBundle{std::move(root), std::move(manifest_record)};
 }
 
 }  // namespace tolm::client
@@ -206,5 +351,6 @@ namespace tolm::codec {
 TOLM_DEFINE_CODEC(client::HydratedArtifactManifest)
 TOLM_DEFINE_CODEC(client::HydratedCardManifest)
 TOLM_DEFINE_CODEC(client::HydratedBundleManifest)
+TOLM_DEFINE_CODEC(client::AliasRecord)
 
 }  // namespace tolm::codec

@@ -23,6 +23,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tolm/client/documents/yaml_document.h"
 #include "tolm/codec/describe.h"
 #include "tolm/error/tolm_error.h"
 #include "tolm/spec/card_ref.h"
@@ -99,6 +100,70 @@ std::expected<std::filesystem::path, error::TolmError> join_inside_bundle(const 
 // root, component by component ("hydrated bundle path escapes its root" {path, root}).
 std::expected<std::filesystem::path, error::TolmError> resolve_bundle_file(const std::filesystem::path& root,
                                                                            std::string_view relative);
+
+// The canonical path of a directory inside the bundle: the twin of resolve_bundle_file,
+// with "hydrated artifact directory cannot be read" {path, source}, "... is not a
+// directory" {path}, "... cannot be canonicalized" {path, source} and "... escapes its
+// root" {path, root}.
+std::expected<std::filesystem::path, error::TolmError> resolve_bundle_directory_entry(
+    const std::filesystem::path& root, std::string_view relative);
+
+// The text of `path` below `root`, compared component by component (empty when they are
+// equal): "hydrated path is outside its bundle" {path, root}, "hydrated path is not
+// valid UTF-8" {path}.
+std::expected<std::string, error::TolmError> bundle_relative_path(const std::filesystem::path& root,
+                                                                  const std::filesystem::path& path);
+
+// Whether `inner` lies at or below `outer`, compared component by component ("/ws2" is
+// not below "/ws").
+bool path_lies_below(const std::filesystem::path& inner, const std::filesystem::path& outer);
+
+// The whole file, or "hydrated bundle file cannot be read" {path, source}.
+std::expected<std::string, error::TolmError> read_bundle_bytes(const std::filesystem::path& path);
+
+// "hydrated bundle YAML is invalid" {path, source}.
+error::TolmError invalid_bundle_yaml(const std::filesystem::path& path, std::string source);
+
+// One record read from one YAML document of a bundle file.
+template <class T>
+std::expected<T, error::TolmError> read_bundle_yaml(const std::filesystem::path& path);
+
+// One alias file, aliases/ALIAS.yaml. Unknown keys are refused.
+struct AliasRecord {
+  std::string alias;
+  spec::CardRef card_ref;
+  std::string card_path;
+  friend bool operator==(const AliasRecord&, const AliasRecord&) = default;
+};
+
+// The safe-alias rule: not empty, not "." or "..", only ASCII letters, digits, "-", "."
+// and "_". Else "hydrated bundle contains an unsafe alias" {alias}.
+std::expected<void, error::TolmError> check_bundle_alias(std::string_view alias);
+
+// One verified artifact of a loaded bundle.
+struct HydratedArtifact {
+  std::string relative_path;
+  std::filesystem::path local_path;  // canonical
+  std::string sha256;
+  std::uint64_t size_bytes = 0;  // as the file system reports it
+  std::optional<std::string> content_type;
+  friend bool operator==(const HydratedArtifact&, const HydratedArtifact&) = default;
+};
+
+// The padded base64 SHA-256 digest of a file, streamed through one 128 KiB buffer:
+// "hydrated artifact cannot be opened" / "hydrated artifact cannot be read" {path, source}.
+std::expected<std::string, error::TolmError> artifact_payload_digest(const std::filesystem::path& path);
+
+// Verifies one inventory entry against its payload, in this order: the relative path rule
+// ("artifact path is not confined to the hydrated bundle" {relative_path}); a local path
+// (UNHYDRATED "complete hydration is missing an artifact payload path" {path: root});
+// resolve_bundle_file; the payload's metadata ("hydrated artifact payload cannot be read");
+// a negative size ("hydrated artifact inventory has a negative size"); the size
+// ("hydrated artifact payload size does not match its inventory" {path, expected_size,
+// actual_size}); the digest ("hydrated artifact payload digest does not match its
+// inventory" {path, expected_sha256, actual_sha256}).
+std::expected<HydratedArtifact, error::TolmError> verify_artifact_entry(const std::filesystem::path& root,
+                                                                        const HydratedArtifactManifest& entry);
 
 // ---------------------------------------------------------------------------------------
 // Opening the manifest.
@@ -183,4 +248,27 @@ struct Record<client::HydratedBundleManifest> {
 };
 TOLM_DECLARE_CODEC(client::HydratedBundleManifest);
 
+template <>
+struct Record<client::AliasRecord> {
+  static constexpr std::string_view name = "AliasRecord";
+  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr auto fields = std::make_tuple(field("alias", &client::AliasRecord::alias),
+                                                 field("card_ref", &client::AliasRecord::card_ref),
+                                                 field("card_path", &client::AliasRecord::card_path));
+};
+TOLM_DECLARE_CODEC(client::AliasRecord);
+
 }  // namespace tolm::codec
+
+namespace tolm::client {
+
+template <class T>
+std::expected<T, error::TolmError> read_bundle_yaml(const std::filesystem::path& path) {
+  auto bytes = read_bundle_bytes(path);
+  if (!bytes) return std::unexpected(std::move(bytes.error()));
+  auto record = decode_single_yaml_document<T>(*bytes);
+  if (!record) return std::unexpected(invalid_bundle_yaml(path, record.error().to_string()));
+  return std::move(*record);
+}
+
+}  // namespace tolm::client
