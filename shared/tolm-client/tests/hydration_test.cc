@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "tolm/cardspec/card_spec.h"
 #include "tolm/client/hydrate/hydrate.h"
+#include "tolm/client/state/offline_state.h"
 #include "tolm/client/state/validated_bundle.h"
 #include "tolm/codec/sink.h"
 #include "tolm/codec/source.h"
@@ -471,6 +472,85 @@ TEST(Hydration, AliasRules) {
   EXPECT_TRUE(register_bundle_alias(registry, "m", "k1"));
   EXPECT_FALSE(register_bundle_alias(registry, "m", "k2"));
   EXPECT_EQ(registry.at("m"), "k1");
+}
+
+class CountingWriter : public TessaryWriter {
+ public:
+  std::expected<void, error::TolmError> drain(bool close) override {
+    ++drains;
+    if (fail_next) {
+      fail_next = false;
+      return std::unexpected(error::TolmError::make(error::ErrorKind::Internal, "drain failed"));
+    }
+    closed = closed || close;
+    return {};
+  }
+  int drains = 0;
+  bool closed = false;
+  bool fail_next = false;
+};
+
+TEST(OfflineState, TessaryPhaseMovesByItsRules) {
+  testing::TempDir tmp;
+  MemoryRegistry registry = graph_registry();
+  auto state = OfflineState::load(written_bundle(tmp, registry));
+  ASSERT_TRUE(state) << error_line(state.error());
+  auto writer = std::make_shared<CountingWriter>();
+  auto connect = [&]() -> std::expected<std::shared_ptr<TessaryWriter>, error::TolmError> { return writer; };
+  auto message = [](const auto& r) { return r ? std::string("ok") : r.error().to_text(); };
+
+  EXPECT_EQ(message(state->phase->current_writer()),
+            "[TOLM_SDK_400_TESSARY_NOT_STARTED] call start_tessary before observing");
+  EXPECT_EQ(message(flush_tessary(*state)), "[TOLM_SDK_400_TESSARY_NOT_STARTED] call start_tessary before observing");
+  // A failed connection leaves the state startable; a start during a start is refused.
+  auto failing = []() -> std::expected<std::shared_ptr<TessaryWriter>, error::TolmError> {
+    return std::unexpected(error::TolmError::make(error::ErrorKind::Internal, "connect failed"));
+  };
+  EXPECT_EQ(message(start_tessary(*state, failing)), "[TOLM_SPEC_500_INTERNAL] connect failed");
+  EXPECT_EQ(state->phase->phase_index(), 0u);
+  auto nested = [&]() -> std::expected<std::shared_ptr<TessaryWriter>, error::TolmError> {
+    EXPECT_EQ(message(state->phase->current_writer()),
+              "[TOLM_SDK_400_TESSARY_NOT_STARTED] call start_tessary before observing");
+    EXPECT_EQ(message(start_tessary(*state, connect)),
+              "[TOLM_SDK_409_TESSARY_ALREADY_STARTED] this TolmState already started Tessary");
+    return writer;
+  };
+  EXPECT_EQ(message(start_tessary(*state, nested)), "ok");
+  EXPECT_EQ(message(start_tessary(*state, connect)),
+            "[TOLM_SDK_409_TESSARY_ALREADY_STARTED] this TolmState already started Tessary");
+  EXPECT_EQ(state->phase->current_writer()->get(), writer.get());
+  EXPECT_EQ(message(flush_tessary(*state)), "ok");
+  EXPECT_FALSE(writer->closed);
+
+  // A run opened before the shutdown shares the phase.
+  auto run = open_run(*state, "model");
+  ASSERT_TRUE(run);
+  auto subject = run_subject(*run);
+  ASSERT_TRUE(subject);
+  EXPECT_EQ(subject->card_uid, kModelUid);
+  EXPECT_NE(open_run(*state, "model")->run_id, run->run_id);
+  EXPECT_EQ(open_run(*state, "nope").error().code(), "TOLM_SDK_404_UNKNOWN_ALIAS");
+
+  writer->fail_next = true;
+  EXPECT_EQ(message(shutdown_tessary(*state)), "[TOLM_SPEC_500_INTERNAL] drain failed");
+  EXPECT_EQ(state->phase->phase_index(), 2u);  // still running: a later shutdown retries
+  EXPECT_EQ(message(shutdown_tessary(*state)), "ok");
+  EXPECT_TRUE(writer->closed);
+  EXPECT_EQ(message(shutdown_tessary(*state)), "ok");
+  const std::string closed =
+      "[TOLM_SDK_409_TESSARY_CLOSED] this TolmState was shut down; create a new state to start again";
+  EXPECT_EQ(message(run->phase->current_writer()), closed);
+  EXPECT_EQ(message(start_tessary(*state, connect)), closed);
+  EXPECT_EQ(writer->drains, 3);
+
+  // A shutdown during a start wins; a never-started state shuts down at once.
+  auto fresh = OfflineState{state->index, std::make_shared<TessaryPhaseCell>()};
+  auto racing = [&]() -> std::expected<std::shared_ptr<TessaryWriter>, error::TolmError> {
+    EXPECT_EQ(message(shutdown_tessary(fresh)), "ok");
+    return writer;
+  };
+  EXPECT_EQ(message(start_tessary(fresh, racing)), closed);
+  EXPECT_EQ(fresh.phase->phase_index(), 3u);
 }
 
 }  // namespace
