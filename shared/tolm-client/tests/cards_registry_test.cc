@@ -417,3 +417,196 @@ TEST(TransferProgress, SilentWhenNotATerminalAndBarsComeAndGo) {
 
 }  // namespace
 }  // namespace tolm::client::cards
+
+namespace tolm::client::cards {
+namespace {
+
+// The saga's checks of the registry's answers, against scripted answers.
+class SagaAnswers : public Registry {
+ protected:
+  static constexpr const char* kUid = "0190b2a4-5c3e-7abc-8def-0123456789ab";
+  static constexpr const char* kOtherUid = "0190b2a4-5c3e-7abc-8def-0123456789ac";
+
+  std::string ref(std::string_view name = "churn-model", std::optional<std::string_view> uid = kUid) {
+    std::string r = R"({"kind": "Model", "name": ")" + std::string(name) +
+                    R"(", "version": "1.0.0", "space": "team-a")";
+    if (uid) r += R"(, "uid": ")" + std::string(*uid) + "\"";
+    return r + "}";
+  }
+  std::string outcome(std::string_view status, std::string_view name = "churn-model", std::string_view uid = kUid) {
+    return R"({"card_ref": )" + ref(name, uid) + R"(, "spec_hash": "h", "status": ")" + std::string(status) +
+           R"(", "outcome": "registered"})";
+  }
+  // A plan entry whose single PUT goes to the scripted store.
+  std::string entry(std::string_view path, int n) {
+    std::string id = "tlu_0190b2a4-5c3e-7abc-8def-00000000000" + std::to_string(n);
+    EXPECT_TRUE(server.script("PUT", "/__store/" + id, {testing_support::Reply{200, {{"ETag", "\"e\""}}, ""}}));
+    EXPECT_TRUE(server.script("POST", "/v1/cards/upload/" + id + "/complete",
+                              {testing_support::json_reply(
+                                  R"({"stored": {"storage_path": "p", "sha256": "s", "size_bytes": 1, "content_type": null, "created_at": "t", "sse_marker": null}})")}));
+    return R"({"relative_path": ")" + std::string(path) + R"(", "upload_id": ")" + id +
+           R"(", "plan": {"protocol": "single_put", "data": {"put_url": ")" + server.http_url() + "/__store/" + id +
+           R"(", "ttl_secs": 60}}})";
+  }
+  void create_answer(std::string outcomes, std::string plans) {
+    ASSERT_TRUE(server.script("POST", "/v1/cards", {testing_support::json_reply(
+        R"({"root": )" + ref() + R"(, "outcomes": [)" + outcomes + R"(], "upload_plans": [)" + plans + "]}")}));
+  }
+  void complete_answer(std::string outcomes) {
+    ASSERT_TRUE(server.script("POST", std::string("/v1/cards/") + kUid + "/complete",
+                              {testing_support::json_reply(R"({"root": )" + ref() + R"(, "outcomes": [)" + outcomes +
+                                                           R"(], "upload_plans": []})")}));
+  }
+  std::string plan(std::string entries, std::optional<std::string_view> uid = kUid) {
+    return R"({"card_ref": )" + ref("churn-model", uid) + R"(, "entries": [)" + entries + "]}";
+  }
+  std::size_t count(std::string_view prefix) {
+    std::size_t n = 0;
+    for (const auto& r : server.requests()) n += r.path.starts_with(prefix);
+    return n;
+  }
+};
+
+TEST_F(SagaAnswers, PlansArePairedWithDeclaredArtifactsBeforeAnyUpload) {
+  create_answer(outcome("pending"), plan(entry("a.bin", 1) + "," + entry("c.bin", 2) + "," + entry("x.bin", 3)));
+  auto missing = register_with();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "the server did not return an upload plan for a declared artifact");
+  EXPECT_EQ(codec::to_json(missing.error().details()), R"({"relative_path":"dir/b.bin"})");
+  create_answer(outcome("pending"),
+                plan(entry("a.bin", 1) + "," + entry("c.bin", 2) + "," + entry("dir/b.bin", 4) + "," + entry("x.bin", 3)));
+  auto unknown = register_with();
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().message(), "the server returned an upload plan for an unknown artifact");
+  EXPECT_EQ(codec::to_json(unknown.error().details()), R"({"relative_path":"x.bin"})");
+  EXPECT_EQ(count("/__store/"), 0u);
+}
+
+TEST_F(SagaAnswers, CompletionAnswersAreChecked) {
+  struct Case {
+    std::optional<std::string_view> plan_uid;
+    std::string completion;  // the completion answer's outcomes
+    std::string message;
+    std::string details;
+  };
+  const Case cases[] = {
+      {std::nullopt, outcome("active"), "server upload plan card reference has no Card UID", "{}"},
+      {kUid, outcome("active") + "," + outcome("active", "other-model", kOtherUid),
+       "card completion response identity did not match the requested Card",
+       std::string(R"({"card_uid":")") + kUid + R"(","outcome_count":2,"matching_count":1,"registered_outcomes":1})"},
+      {kUid, outcome("active", "other-model"), "card completion response returned an unrelated outcome", ""},
+      {kUid, outcome("failed"), "registration did not reach Active state",
+       std::string(R"({"card_uid":")") + kUid + R"(","status":"failed"})"},
+      {kUid, outcome("active"), "", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.message);
+    ASSERT_TRUE(server.reset());
+    std::string all = entry("a.bin", 1) + "," + entry("c.bin", 2) + "," + entry("dir/b.bin", 4);
+    create_answer(outcome("pending"), plan(all, c.plan_uid));
+    complete_answer(c.completion);
+    auto receipt = register_with();
+    EXPECT_EQ(count("/__store/"), 3u);  // the uploads ran in every case
+    if (c.message.empty()) {
+      ASSERT_TRUE(receipt) << receipt.error().to_text();
+      EXPECT_EQ(receipt->outcomes[0].status, CardStatus::Active);
+      continue;
+    }
+    ASSERT_FALSE(receipt);
+    EXPECT_EQ(receipt.error().message(), c.message);
+    if (!c.details.empty()) {
+      EXPECT_EQ(codec::to_json(receipt.error().details()), c.details);
+    }
+    if (!c.plan_uid) {
+      EXPECT_EQ(count("/v1/cards/" + std::string(kUid)), 0u);
+    }
+  }
+}
+
+TEST_F(SagaAnswers, AnswersWithoutPlans) {
+  // Every outcome already Active: nothing is uploaded or completed.
+  create_answer(outcome("active"), "");
+  auto noop = register_with();
+  ASSERT_TRUE(noop) << noop.error().to_text();
+  EXPECT_EQ(count("/__store/") + count("/v1/cards/upload/") + count(std::string("/v1/cards/") + kUid), 0u);
+  // A pending card without plans: with artifacts the plans are missing; without, it
+  // never became Active.
+  create_answer(outcome("pending"), "");
+  auto missing = register_with();
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().message(), "the server did not return an upload plan for a declared artifact");
+  request.sources.clear();
+  request.submissions[0].artifacts.clear();
+  auto pending = register_with();
+  ASSERT_FALSE(pending);
+  EXPECT_EQ(pending.error().message(), "registration did not reach Active state");
+  EXPECT_EQ(codec::to_json(pending.error().details()), std::string(R"({"card_uid":")") + kUid + R"(","status":"pending"})");
+}
+
+// The multipart and Azure drivers against a scripted store: part and block layout, and
+// the size checks.
+TEST_F(SagaAnswers, MultipartAndAzureLayouts) {
+  configure("{}");
+  ASSERT_TRUE(server.script("PUT", "/__store/p", {testing_support::Reply{200, {{"ETag", "\"q\""}}, ""}}));
+  ASSERT_TRUE(server.script("PUT", "/__store/az", {testing_support::Reply{201, {}, ""}}));
+  auto file = [&](std::string name, std::size_t n) {
+    write_file(dir / name, pattern(n, 9));
+    return fs::path(dir / name);
+  };
+  UploadContext ctx;
+  ctx.idempotency_key = "key-1";
+  ctx.part_url_minter = [this](std::uint32_t) -> boost::asio::awaitable<std::expected<std::string, ArtifactTransferError>> {
+    co_return server.http_url() + "/__store/p";
+  };
+  auto multipart = [](std::uint64_t count, std::uint64_t size) {
+    plan::Multipart m;
+    m.part_count = PlanSize{count, false};
+    m.part_size_bytes = PlanSize{size, false};
+    return UploadPlan(m);
+  };
+  // 3 x 5 over 11 bytes of known size: parts of 5, 5 and 1.
+  auto eleven = run(execute_upload_plan(handle.client, multipart(3, 5), UploadSource{file("f11", 11), 11}, ctx));
+  ASSERT_TRUE(eleven) << eleven.error().text();
+  auto parts = std::get<completion::Multipart>(**eleven).parts;
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[2], (CompletedPart{3, "\"q\""}));
+  std::vector<std::size_t> sizes;
+  for (const auto& r : server.requests()) {
+    if (r.path == "/__store/p") {
+      sizes.push_back(r.body.size());
+      EXPECT_EQ(r.header("Idempotency-Key"), "key-1");
+    }
+  }
+  EXPECT_EQ(sizes, (std::vector<std::size_t>{5, 5, 1}));
+  // The size unknown: 9 bytes run out at part 3; 16 bytes leave one over.
+  auto nine = run(execute_upload_plan(handle.client, multipart(3, 5), UploadSource{file("f9", 9), std::nullopt}, ctx));
+  ASSERT_FALSE(nine);
+  EXPECT_EQ(nine.error(), (ArtifactTransferError{transfer::SizeMismatch{15, 9}}));
+  auto sixteen = run(execute_upload_plan(handle.client, multipart(3, 5), UploadSource{file("f16", 16), std::nullopt}, ctx));
+  ASSERT_FALSE(sixteen);
+  EXPECT_EQ(sixteen.error(), (ArtifactTransferError{transfer::SizeMismatch{15, 16}}));
+  // No minter: refused before any request.
+  UploadContext bare;
+  bare.idempotency_key = "k";
+  auto no_hook = run(execute_upload_plan(handle.client, multipart(3, 5), UploadSource{file("f11", 11), 11}, bare));
+  ASSERT_FALSE(no_hook);
+  EXPECT_EQ(no_hook.error(), (ArtifactTransferError{transfer::MissingHook{"part_url_minter"}}));
+
+  // Azure: 4-byte blocks over 10 bytes give blocks of 4, 4 and 2 with ids 000000..000002.
+  ASSERT_TRUE(server.reset());
+  ASSERT_TRUE(server.script("PUT", "/__store/az", {testing_support::Reply{201, {}, ""}}));
+  plan::AzureBlockBlob az{server.http_url() + "/__store/az?sv=1", PlanSize{4, false}, PlanSize{3, false}};
+  auto blocks = run(execute_upload_plan(handle.client, az, UploadSource{file("f10", 10), 10}, ctx));
+  ASSERT_TRUE(blocks) << blocks.error().text();
+  EXPECT_EQ(std::get<completion::AzureBlockBlob>(**blocks).block_count, 3u);
+  std::vector<std::string> queries;
+  for (const auto& r : server.requests()) queries.push_back(r.query);
+  EXPECT_EQ(queries, (std::vector<std::string>{"sv=1&comp=block&blockid=MDAwMDAw", "sv=1&comp=block&blockid=MDAwMDAx",
+                                               "sv=1&comp=block&blockid=MDAwMDAy"}));
+  auto empty = run(execute_upload_plan(handle.client, az, UploadSource{file("f0", 0), 0}, ctx));
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error(), (ArtifactTransferError{transfer::SizeMismatch{3, 0}}));
+}
+
+}  // namespace
+}  // namespace tolm::client::cards
