@@ -6,6 +6,7 @@
 #include <set>
 
 #include "fake_platform/fake_platform.h"
+#include "support/run.h"
 #include "support/temp_dir.h"
 #include "tolm/client/cards/digest.h"
 #include "tolm/client/cards/download.h"
@@ -24,13 +25,7 @@ using testing::write_file;
 using testing_support::FakePlatform;
 using testing_support::Recorded;
 
-template <class T>
-T run(boost::asio::awaitable<T> op) {
-  auto rt = runtime::shared_runtime();
-  auto out = runtime::block_on(**rt, std::move(op));
-  EXPECT_TRUE(out.has_value());
-  return std::move(*out);
-}
+using testing::run;
 
 std::string pattern(std::size_t n, int seed) {
   std::string s(n, '\0');

@@ -1,6 +1,7 @@
 // Card client failure values and the submission builder (hashing against the manifest).
 #include <gtest/gtest.h>
 
+#include "support/run.h"
 #include "support/temp_dir.h"
 #include "tolm/client/cards/card_client_error.h"
 #include "tolm/client/cards/digest.h"
@@ -14,13 +15,7 @@ namespace {
 using testing::TempDir;
 using testing::write_file;
 
-template <class T>
-T run(boost::asio::awaitable<T> op) {
-  auto rt = runtime::shared_runtime();
-  auto out = runtime::block_on(**rt, std::move(op));
-  EXPECT_TRUE(out.has_value());
-  return std::move(*out);
-}
+using testing::run;
 
 TEST(CardClientError, TextsNestAsTheyAre) {
   struct Case {
@@ -69,7 +64,9 @@ TEST(CardClientError, ConversionToTolmError) {
   for (const auto& c : cases) {
     auto e = card_client_error_to_tolm_error(c.error);
     EXPECT_EQ(e.code(), c.code) << c.error.text();
-    if (!c.text.empty()) EXPECT_EQ(e.to_text(), c.text);
+    if (!c.text.empty()) {
+      EXPECT_EQ(e.to_text(), c.text);
+    }
   }
   auto verify = card_client_error_to_tolm_error(ArtifactTransferError{transfer::VerifyFailed{"A", 10, "B", 9}});
   EXPECT_EQ(verify.code(), "TOLM_REGISTRY_507_ARTIFACT_VERIFY_FAILED");

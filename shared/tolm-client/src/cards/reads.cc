@@ -37,28 +37,23 @@ std::optional<std::string_view> pinned_version(const card::Metadata& m) {
   return std::string_view(m.version->text);
 }
 
-bool same(const std::optional<std::string>& a, std::optional<std::string_view> b) {
-  return a.has_value() == b.has_value() && (!a || *a == *b);
-}
-
 // Whether the card is the one the selector asks for.
 bool matches(const CardSelector& sel, const card::CardHelper& card) {
   const auto& m = card.metadata;
   auto version = pinned_version(m);
-  auto space = m.space ? std::optional<std::string_view>(*m.space) : std::nullopt;
   return std::visit(
       [&](const auto& s) -> bool {
         using S = std::decay_t<decltype(s)>;
         if constexpr (std::is_same_v<S, selector::Named>) {
           if (!s.version) return true;
-          return card.kind == s.kind && space == s.space && m.name == s.name && version == *s.version;
+          return card.kind == s.kind && m.space == s.space && m.name == s.name && version == *s.version;
         } else if constexpr (std::is_same_v<S, selector::Exact>) {
           const auto& r = s.ref;
-          if (card.kind != r.kind || !same(r.space, space) || m.name != r.name || version != r.version) return false;
+          if (card.kind != r.kind || m.space != r.space || m.name != r.name || version != r.version) return false;
           return !r.uid || m.uid == r.uid;
         } else {
           if (card.kind != s.kind || m.uid != s.uid) return false;
-          if (s.space && space != *s.space) return false;
+          if (s.space && m.space != *s.space) return false;
           if (s.name && m.name != *s.name) return false;
           return !s.version || version == *s.version;
         }

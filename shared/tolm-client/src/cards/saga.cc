@@ -28,8 +28,9 @@ CreateCardRequest create_request(const std::vector<CardSubmission>& submissions)
   CreateCardRequest req;
   req.submissions.reserve(submissions.size());
   for (const auto& s : submissions) {
-    req.submissions.push_back(
-        SubmittedCard{s.envelope.api_version, s.envelope.kind, s.envelope.metadata, s.envelope.spec, s.artifacts});
+    SubmittedCard card{s.envelope.api_version, s.envelope.kind, s.envelope.metadata, s.envelope.spec, {}};
+    for (const auto& a : s.artifacts) card.artifacts.push_back({a.relative_path, a.sha256, a.size_bytes, a.content_type});
+    req.submissions.push_back(std::move(card));
   }
   return req;
 }

@@ -11,7 +11,6 @@
 
 #include "tolm/client/cards/digest.h"
 #include "tolm/client/cards/file_io.h"
-#include "tolm/codec/define.h"
 #include "tolm/codec/sink.h"
 #include "tolm/runtime/runtime.h"
 
@@ -117,8 +116,3 @@ boost::asio::awaitable<std::expected<BuiltSubmission, CardClientError>> build_ca
 
 }  // namespace tolm::client::cards
 
-namespace tolm::codec {
-
-TOLM_DEFINE_CODEC(client::cards::ArtifactManifestEntry)
-
-}  // namespace tolm::codec

@@ -121,6 +121,15 @@ struct CreateCardResponse {
   friend bool operator==(const CreateCardResponse&, const CreateCardResponse&) = default;
 };
 
+// One artifact of the create request: the digest and size only when known, the media
+// type always (null when there is none).
+struct SubmittedArtifact {
+  std::string relative_path;
+  std::optional<std::string> sha256;
+  std::optional<std::uint64_t> size_bytes;
+  std::optional<std::string> content_type;
+};
+
 // One card of the create request: the envelope's apiVersion, kind, metadata and spec,
 // and the completed artifact manifest.
 struct SubmittedCard {
@@ -128,7 +137,7 @@ struct SubmittedCard {
   spec::CardKind kind = spec::CardKind::Data;
   card::Metadata metadata;
   codec::Value spec;
-  std::vector<ArtifactManifestEntry> artifacts;
+  std::vector<SubmittedArtifact> artifacts;
 };
 
 struct CreateCardRequest {
@@ -362,6 +371,17 @@ struct Record<client::cards::CreateCardResponse> {
                                                  field("upload_plans", &T::upload_plans));
 };
 TOLM_DECLARE_CODEC(client::cards::CreateCardResponse);
+
+template <>
+struct Record<client::cards::SubmittedArtifact> {
+  using T = client::cards::SubmittedArtifact;
+  static constexpr std::string_view name = "SubmittedArtifact";
+  static constexpr auto fields = std::make_tuple(field("relative_path", &T::relative_path),
+                                                 field("sha256", &T::sha256).skip_if_none(),
+                                                 field("size_bytes", &T::size_bytes).skip_if_none(),
+                                                 field("content_type", &T::content_type));
+};
+TOLM_DECLARE_CODEC(client::cards::SubmittedArtifact);
 
 template <>
 struct Record<client::cards::SubmittedCard> {

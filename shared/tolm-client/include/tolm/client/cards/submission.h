@@ -25,18 +25,13 @@
 
 #include "tolm/card/envelope.h"
 #include "tolm/client/cards/card_client_error.h"
-#include "tolm/codec/describe.h"
+#include "tolm/loader/raw_envelope.h"
 
 namespace tolm::client::cards {
 
-// One artifact a card declares. `sha256` is standard Base64 of the SHA-256 digest.
-struct ArtifactManifestEntry {
-  std::string relative_path;
-  std::optional<std::string> sha256;
-  std::optional<std::uint64_t> size_bytes;
-  std::optional<std::string> content_type;
-  friend bool operator==(const ArtifactManifestEntry&, const ArtifactManifestEntry&) = default;
-};
+// One artifact a card declares, as the card-file loader reads it. `sha256` is standard
+// Base64 of the SHA-256 digest.
+using ArtifactManifestEntry = loader::ArtifactManifestEntry;
 
 struct CardSubmission {
   card::CardHelper envelope;
@@ -76,20 +71,3 @@ boost::asio::awaitable<std::expected<BuiltSubmission, CardClientError>> build_ca
     const std::vector<CardSubmission>& submissions, const LocalArtifactSources& sources);
 
 }  // namespace tolm::client::cards
-
-namespace tolm::codec {
-
-// The submitted form: "relative_path", "sha256" and "size_bytes" only when present,
-// "content_type" always (null when absent).
-template <>
-struct Record<client::cards::ArtifactManifestEntry> {
-  static constexpr std::string_view name = "SubmittedArtifact";
-  static constexpr auto fields =
-      std::make_tuple(field("relative_path", &client::cards::ArtifactManifestEntry::relative_path),
-                      field("sha256", &client::cards::ArtifactManifestEntry::sha256).skip_if_none(),
-                      field("size_bytes", &client::cards::ArtifactManifestEntry::size_bytes).skip_if_none(),
-                      field("content_type", &client::cards::ArtifactManifestEntry::content_type));
-};
-TOLM_DECLARE_CODEC(client::cards::ArtifactManifestEntry);
-
-}  // namespace tolm::codec
