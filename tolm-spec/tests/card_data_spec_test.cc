@@ -435,7 +435,7 @@ TEST(DataSpec, WrittenFormReadsBack) {
   minimal.interface = TextMeta{"utf-8", std::nullopt};
   minimal.stats = DataStats{std::nullopt, 2u, 1, "d"};
   EXPECT_EQ(expect_round_trip(minimal),
-            R"({"interface":{"kind":"Text","meta":{"encoding":"utf-8"}},"schema":{},)"
+            R"({"interface":{"kind":"Text","meta":{"encoding":"utf-8"}},"schema":{},"card_refs":[],)"
             R"("stats":{"col_count":2,"byte_count":1,"sha256":"d"}})");
 }
 

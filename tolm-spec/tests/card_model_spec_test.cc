@@ -363,7 +363,7 @@ TEST(ModelSpec, WrittenFormReadsBack) {
   EXPECT_EQ(expect_round_trip(minimal),
             R"({"interface":{"kind":"Custom","meta":{"framework_version":"1.0",)"
             R"("loader_module":"pkg.loader","loader_class":"Loader","extra":{"k":"v"}}},)"
-            R"("task_type":"MultiClassClassification","signature":{"inputs":[],"outputs":[]}})");
+            R"("task_type":"MultiClassClassification","signature":{"inputs":[],"outputs":[]},"card_refs":[]})");
 
   for (const ModelInterface& i :
        {ModelInterface(SklearnMeta{{"1", std::nullopt}}), ModelInterface(XgboostMeta{{"2", "x"}}),

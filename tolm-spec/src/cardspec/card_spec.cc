@@ -62,6 +62,59 @@ std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::Ca
   return std::move(*r);
 }
 
+void write_card_spec(codec::Sink& sink, const CardSpec& spec) {
+  std::visit([&sink]<class Body>(const Body& body) { codec::Codec<Body>::write(sink, body); },
+             static_cast<const CardSpec::variant&>(spec));
+}
+
+namespace {
+
+constexpr codec::JsonTextOptions kCardText{
+    .pretty = true,
+    .float_style = codec::FloatStyle::SignedExponent,
+    .non_finite = codec::NonFinite::Fail,
+};
+
+std::expected<std::string, codec::WriteError> finish(codec::JsonTextSink& sink) {
+  if (sink.error()) return std::unexpected(*sink.error());
+  return sink.take();
+}
+
+}  // namespace
+
+std::expected<std::string, codec::WriteError> card_spec_pretty_json(const CardSpec& spec) {
+  codec::JsonTextSink sink(kCardText);
+  write_card_spec(sink, spec);
+  return finish(sink);
+}
+
+std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardHelper& envelope,
+                                                               const CardSpec& spec) {
+  if (envelope.kind != spec.kind()) {
+    return std::unexpected(codec::WriteError{
+        "card kind " + std::string(spec::card_kind_name(envelope.kind)) + " does not match its spec of kind " +
+        std::string(spec::card_kind_name(spec.kind()))});
+  }
+  codec::JsonTextSink sink(kCardText);
+  sink.begin_object();
+  sink.key("apiVersion");
+  codec::Codec<std::string>::write(sink, envelope.api_version);
+  sink.key("kind");
+  codec::Codec<spec::CardKind>::write(sink, envelope.kind);
+  sink.key("metadata");
+  codec::Codec<card::Metadata>::write(sink, envelope.metadata);
+  sink.key("spec");
+  write_card_spec(sink, spec);
+  sink.key("relationships");
+  codec::Codec<card::Relationships>::write(sink, envelope.relationships);
+  if (envelope.status) {
+    sink.key("status");
+    codec::Codec<card::Status>::write(sink, *envelope.status);
+  }
+  sink.end_object();
+  return finish(sink);
+}
+
 codec::Value card_ref_json_value(const spec::CardRef& ref) { return codec::encode_value(ref); }
 
 codec::Value operator_spec_json_value(const ops::OperatorSpec& spec) {

@@ -562,7 +562,7 @@ struct Record<card::data::DataSpec> {
   static constexpr auto fields = std::make_tuple(
       field("interface", &card::data::DataSpec::interface),
       field("schema", &card::data::DataSpec::schema),
-      field("card_refs", &card::data::DataSpec::card_refs).or_default().skip_if_empty(),
+      field("card_refs", &card::data::DataSpec::card_refs).or_default(),
       field<CheckedKeyMap<card::data::DataSplit, card::check_field_name>>(
           "splits", &card::data::DataSpec::splits)
           .or_default()

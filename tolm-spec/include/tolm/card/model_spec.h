@@ -391,7 +391,7 @@ struct Record<card::model::ModelSpec> {
       field("task_type", &card::model::ModelSpec::task_type),
       field("signature", &card::model::ModelSpec::signature),
       field("sample_input", &card::model::ModelSpec::sample_input).skip_if_none(),
-      field("card_refs", &card::model::ModelSpec::card_refs).or_default().skip_if_empty());
+      field("card_refs", &card::model::ModelSpec::card_refs).or_default());
 };
 TOLM_DECLARE_CODEC(card::model::ModelSpec);
 

@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "tolm/agent/agent_spec.h"
+#include "tolm/card/envelope.h"
 #include "tolm/card/data_spec.h"
 #include "tolm/card/model_spec.h"
 #include "tolm/codec/value.h"
@@ -65,6 +66,22 @@ std::expected<CardSpec, CardSpecError> read_card_spec(spec::CardKind kind, codec
 // "spec decode failed for kind <Kind>: <message>".
 std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::CardKind kind,
                                                                          codec::Value spec);
+
+// Writes the body of `spec` at the sink's position (a card writer calls it right after
+// the key "spec"), in the keys, order and omissions of the body's own description.
+void write_card_spec(codec::Sink& sink, const CardSpec& spec);
+
+// The spec body alone as pretty JSON text: two-space indentation, floats with signed
+// exponents, no trailing line feed. Fails on a float that is not finite, so the text
+// always reads back, and with the prompt engine's text when a prompt has no authored form.
+std::expected<std::string, codec::WriteError> card_spec_pretty_json(const CardSpec& spec);
+
+// A whole card as pretty JSON text: apiVersion, kind, metadata, spec (written by
+// write_card_spec), relationships (always, {} when empty), status (when set). The
+// envelope's own "spec" value is not used. Fails as card_spec_pretty_json does, and when
+// the envelope's kind is not the kind of `spec` (such a card would not read back).
+std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardHelper& envelope,
+                                                               const CardSpec& spec);
 
 // The JSON values of a card reference and an inline operator, for diagnostics: the same
 // keys, order, omissions and tagged forms as their written text.

@@ -1,0 +1,410 @@
+// The pretty card writer: every body is written in its own description's keys, order and
+// omissions, in the card text layout, and reads back to the same value.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "prompt_test_support.h"
+#include "tolm/cardspec/card_spec.h"
+#include "tolm/codec/entry.h"
+
+namespace tolm::cardspec {
+namespace {
+
+using K = spec::CardKind;
+
+constexpr codec::JsonTextOptions kCardLayout{
+    .pretty = true,
+    .float_style = codec::FloatStyle::SignedExponent,
+    .non_finite = codec::NonFinite::Fail,
+};
+
+codec::Value json(std::string_view text) {
+  auto v = codec::parse_json(text);
+  EXPECT_TRUE(v) << text;
+  return v ? *v : codec::Value();
+}
+
+CardSpec read_ok(K kind, std::string_view text) {
+  auto r = read_card_spec(kind, json(text));
+  EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().message);
+  return r ? std::move(*r) : CardSpec(service::ExperimentSpec{});
+}
+
+class CardSpecPretty : public ::testing::Test {
+ protected:
+  prompt::testing::TestEngine engine;
+  prompt::testing::ScopedEngine scoped{engine};
+};
+
+// Each text lists its keys in the written order with nothing left to omit, so the body
+// read from it is written back as the same text, laid out.
+struct Case {
+  K kind;
+  const char* spec;
+};
+
+const Case kCanonical[] = {
+    {K::Data,
+     R"({"interface": {"kind": "Numpy", "meta": {"dtype": "float32", "shape": [3, 4], "format": "Npy"}},
+         "schema": {"columns": [{"name": "a", "dtype": "int64",
+                                 "shape": [{"kind": "Fixed", "value": 3}, {"kind": "Dynamic", "value": null},
+                                           {"kind": "Dynamic", "value": "batch"}],
+                                 "nullable": false, "extra": {"B": "2", "a": "1"}},
+                                {"name": "b", "dtype": "str", "nullable": true}]},
+         "card_refs": [{"kind": "Model", "name": "mod", "version": "1.0.0"},
+                       {"sibling": {"kind": "Data", "name": "dat", "version": "1.0.0"}},
+                       "cards/data.yaml"],
+         "splits": {"a": {"label": "a", "strategy": {"kind": "Column", "value": {"name": "x", "op": "In", "value": [1, ["p", "q"]]}}},
+                    "b": {"label": "train", "strategy": {"kind": "IndexRange", "value": {"start": 0, "stop": 10}}},
+                    "c": {"label": "c", "strategy": {"kind": "Indices", "value": [1, 2]}},
+                    "d": {"label": "d", "strategy": {"kind": "Materialized", "value": "cards/d.yaml"}}},
+         "target_columns": ["a", "a"],
+         "sql": {"queries": {"a": "select 1", "b": "select 2"}, "default_query": "a"},
+         "stats": {"row_count": 10, "col_count": 2, "byte_count": 100, "sha256": "abc"}})"},
+    {K::Data,
+     R"({"interface": {"kind": "Huggingface", "meta": {"dataset_id": "org/set"}}, "schema": {}, "card_refs": [],
+         "sql": {"queries": {}}, "stats": {"byte_count": 0, "sha256": ""}})"},
+    {K::Data,
+     R"({"interface": {"kind": "Custom", "meta": {"loader_module": "m", "loader_class": "C", "extra": {"k": "v"}}},
+         "schema": {}, "card_refs": [], "stats": {"byte_count": 1, "sha256": "x"}})"},
+    {K::Model,
+     R"({"interface": {"kind": "Huggingface", "meta": {"framework_version": "4.0", "model_subtype": "bert",
+                       "hf_task": "TextClassification", "repo_id": "org/m", "revision": "main"}},
+         "task_type": "MultiClassClassification",
+         "signature": {"inputs": [{"name": "x", "dtype": "float32", "nullable": true}], "outputs": []},
+         "sample_input": {"kind": "Pandas"}, "card_refs": ["cards/d.yaml"]})"},
+    {K::Model,
+     R"({"interface": {"kind": "Sklearn", "meta": {"framework_version": "1.3"}}, "task_type": "Regression",
+         "signature": {"inputs": [], "outputs": []}, "card_refs": []})"},
+    {K::Model,
+     R"({"interface": {"kind": "Custom", "meta": {"framework_version": "1", "loader_module": "m", "loader_class": "C"}},
+         "task_type": "Other", "signature": {"inputs": [], "outputs": []}, "card_refs": []})"},
+    {K::Experiment,
+     R"({"experiment_type": "ab", "description": "d", "target_refs": ["cards/m.yaml"],
+         "default_parameters": {"a": {"type": "float", "value": 3.0}, "b": {"type": "int", "value": -2},
+                                "c": {"type": "str", "value": "x"}, "d": {"type": "bool", "value": true},
+                                "e": {"type": "json", "value": {"z": [], "a": {}, "f": 1e+16}}},
+         "run_refs": [{"uid": "r1", "kind": {"type": "training"}},
+                      {"uid": "r2", "kind": {"type": "external", "value": "ext"}, "space": "team",
+                       "labels": {"a": "1", "b": "2"}}],
+         "summary_metrics": [{"name": "acc", "value": 0.5, "step": 3, "timestamp": "2026-01-02T03:04:05.500Z",
+                              "created_at": "2026-01-02T03:04:05Z", "is_eval": false}],
+         "best_run_ref": {"uid": "r1", "kind": {"type": "inference"}},
+         "card_refs": [{"sibling": {"kind": "Data", "name": "dat", "version": "1.0.0"}}],
+         "details": {"a": {"type": "number", "value": 1.0},
+                     "b": {"type": "list", "value": [{"type": "object", "value": {"k": {"type": "list", "value": [{"type": "bool", "value": false}]}}}]},
+                     "c": {"type": "str", "value": "s"}}})"},
+    {K::Experiment, "{}"},
+    {K::Prompt,
+     R"({"provider": "acme-ai", "model": "m", "format": "messages", "body": {"z": [1, 2.5, {"b": null}], "a": {}},
+         "response_format": {}})"},
+    {K::Prompt,
+     R"({"provider": "vyx", "model": "m", "system": "be ${tone}",
+         "messages": [{"role": "user", "content": "hi"},
+                      {"role": "assistant", "content": [{"type": "text", "text": "t"},
+                                                        {"type": "image", "source": {"type": "url", "url": "https://x.test/i.png"}},
+                                                        {"type": "image", "source": {"type": "base64", "mime_type": "image/png", "data": "AAAA"}},
+                                                        {"type": "document", "source": {"type": "file", "uri": "file:///a.pdf", "mime_type": "application/pdf"}},
+                                                        {"type": "document", "source": "${media:doc}"}]},
+                      {"role": "user", "content": []}],
+         "settings": {"temperature": 0.5, "top_p": 1.0, "max_output_tokens": 10, "top_k": 3, "stop_sequences": [],
+                      "seed": -1, "presence_penalty": 0.0, "frequency_penalty": -0.5}})"},
+    {K::Prompt, R"({"provider": "openai", "model": "m", "settings": {}})"},
+    {K::Agent,
+     R"({"prompt": {"provider": "openai", "model": "m", "system": "s"},
+         "execution_route": {"kind": "tolm_gateway", "deployment": "dep"}, "tool_names": ["b", "a"],
+         "run_config": {"max_iterations": 3, "tool_concurrency_cap": 2, "session_recent_limit": 5, "timeout_ms": 1000},
+         "verified_by": [{"verifier": "cards/v.yaml"}]})"},
+    {K::Agent,
+     R"({"prompt": {"kind": "Prompt", "name": "prm", "version": "1.0.0"}, "execution_route": {"kind": "native"},
+         "run_config": {"timeout_ms": 5}})"},
+    {K::Verifier,
+     R"({"description": "d", "implementation": {"kind": "drift", "spec": {"description": "x", "method": "Psi",
+         "signal": {"kind": "Distribution", "baseline_ref": "cards/base.yaml", "features": []},
+         "condition": {"kind": "Outside", "lower": 0.1, "upper": 2.0},
+         "profile": {"kind": "Psi", "binning_strategy": {"kind": "Quantile", "n_bins": 10},
+                     "threshold": {"kind": "ChiSquare", "alpha": 0.05}}}}})"},
+    {K::Verifier,
+     R"({"implementation": {"kind": "drift", "spec": {"method": "Custom", "signal": {"kind": "Metric", "name": "latency"},
+         "condition": {"kind": "Above", "limit": 3.0},
+         "profile": {"kind": "Custom", "metric_name": "m", "baseline_value": 1.0, "alert_threshold": 1.5e-7}}}})"},
+    {K::Verifier,
+     R"({"implementation": {"kind": "drift", "spec": {"method": "Spc", "signal": {"kind": "Metric", "name": "m"},
+         "condition": {"kind": "Statistical"}, "profile": {"kind": "Spc", "sample_size": 30}}}})"},
+    {K::Verifier,
+     R"({"implementation": {"kind": "eval", "spec": {"dataset": {"kind": "Data", "name": "dat", "version": "1.0.0"},
+         "tasks": {"a": {"kind": "assertion", "id": "a", "context_path": "$.a.b", "item_context_path": "$.c",
+                         "operator": {"kind": "in_range", "min": 0.0, "max": 1.0, "inclusive": true}, "expected": null,
+                         "depends_on": ["b"],
+                         "condition": {"path": "$.x", "operator": "equals", "expected": 1, "combinator": "and",
+                                       "subsequent": {"path": "$.y", "operator": "is_email", "expected": "q"}}},
+                   "b": {"kind": "llm_judge", "id": "b", "judge_ref": "cards/judge.yaml", "expected": true,
+                         "operator": "equals", "max_retries": 0},
+                   "c": {"kind": "trace_assertion", "id": "c", "span_selector": "$.s",
+                         "operator": {"kind": "is_type", "expected": "string"}, "expected": "v"},
+                   "d": {"kind": "agent_assertion", "id": "d", "workflow_field_path": "$.w", "operator": "not_equals",
+                         "expected": [1, 2]}},
+         "workflow": {"fields": {"a": "string", "b": "any"}},
+         "sampling": {"kind": "deterministic_by_hash", "key_path": "$.k", "modulus": 10, "bucket": 3},
+         "pass_gate": {"kind": "overall_pass_rate", "threshold": 0.9}, "context_capture": "hash"}}})"},
+    {K::Verifier,
+     R"({"implementation": {"kind": "eval", "spec": {"tasks": {},
+         "sampling": {"kind": "every_nth", "n": 2}, "pass_gate": {"kind": "all_pass"}}}})"},
+    {K::Verifier,
+     R"({"implementation": {"kind": "task", "spec": {"kind": "llm_judge", "id": "j",
+         "judge_ref": {"prompt": {"kind": "Prompt", "name": "prm", "version": "1.0.0"}, "execution_route": {"kind": "native"}},
+         "context_path": "$.c", "expected": "yes",
+         "operator": {"kind": "divergence_less_than", "metric": "js", "threshold": 0.5},
+         "max_retries": 2}}})"},
+    {K::Verifier,
+     R"({"implementation": {"kind": "task", "spec": {"kind": "assertion", "id": "t",
+         "operator": {"kind": "within_std_dev", "sigma": 2.0, "mean": 0.0, "std_dev": 1.0}, "expected": {}}}})"},
+    {K::Service,
+     R"({"description": "d", "service_type": "api",
+         "components": [{"alias": "a", "ref": {"kind": "Agent", "name": "agt", "version": "1.0.0"},
+                         "verified_by": [{"verifier": "cards/v.yaml"}], "source": {"path": "src", "kind": "python"},
+                         "config": {"k": {"type": "str", "value": "v"}}, "credential_refs": [{"provider": "vault", "name": "n"}]},
+                        {"alias": "b", "ref": "cards/b.yaml"}],
+         "verified_by": [{"verifier": {"kind": "Verifier", "name": "ver", "version": "1.0.0"},
+                          "runs_on": {"kind": "schedule", "cron": "* * * * *", "tz": "UTC"},
+                          "on_failure": [{"kind": "Operator", "name": "opr", "version": "1.0.0"},
+                                         {"description": "x", "kind": "notify",
+                                          "channel": {"kind": "slack", "connection": "ops-conn", "channel_id": "C1", "text": "t"}},
+                                         "cards/op.yaml"]}],
+         "tables": [{"name": "t", "schema": {"type": "object", "properties": {}}}],
+         "entry_point": "main:app", "deployment": {"r": {"type": "number", "value": 2.0}},
+         "runtime": {"kind": "mcp", "framework": "f", "mode": "in_process", "strict": true,
+                     "config": {"a": {"type": "bool", "value": true}}, "policy": {"runtime_hooks": false}},
+         "service_config": {"x": {"type": "str", "value": "y"}}, "credential_refs": [{"provider": "env", "name": "K"}],
+         "content_hash": "h", "lock_hash": "l", "metadata": {"m": {"type": "str", "value": "n"}}})"},
+    {K::Service, "{}"},
+    {K::Service, R"({"runtime": {"kind": "mcp"}})"},
+    {K::Policy,
+     R"({"description": "d", "rules": [{"name": "r", "expression": "x > 1", "action": "deny",
+                                         "metadata": {"a": {"type": "str", "value": "b"}}},
+                                        {"name": "s", "expression": "y", "action": "allow"}],
+         "enforcement": "strict", "details": {"a": {"type": "bool", "value": true}}})"},
+    {K::Policy, "{}"},
+    {K::Mcp,
+     R"({"description": "d", "server_name": "s", "transport": "stdio", "tool_refs": ["cards/t.yaml"],
+         "scopes": ["a", "b"], "details": {"a": {"type": "str", "value": "b"}}})"},
+    {K::Mcp, R"({"server_name": "s"})"},
+    {K::Audit,
+     R"({"description": "d", "subject_refs": ["cards/a.yaml"], "policy_refs": [{"kind": "Policy", "name": "prm", "version": "1.0.0"}],
+         "evidence_refs": [{"sibling": {"kind": "Data", "name": "evd", "version": "1.0.0"}}],
+         "details": {"a": {"type": "str", "value": "b"}}})"},
+    {K::Audit, "{}"},
+    {K::Artifact,
+     R"({"artifact_kind": "model", "artifact_uris": ["s3://b/k"], "content_type": "application/octet-stream",
+         "size_bytes": 10, "integrity": "sha256:abc", "schema_ref": "cards/s.yaml",
+         "framework_adapter": {"name": "n", "version": "1", "config": {"a": {"type": "str", "value": "b"}}},
+         "external_uri": "https://x.test/a", "metadata": {"m": {"type": "number", "value": 0.1}}})"},
+    {K::Artifact, R"({"artifact_kind": "file", "framework_adapter": {"name": "n", "version": "1"}})"},
+    {K::Trigger, R"({"description": "d", "kind": "schedule", "cron": "0 * * * *", "tz": "UTC"})"},
+    {K::Trigger, R"({"kind": "schedule", "cron": "0 * * * *"})"},
+    {K::Trigger, R"({"kind": "observations_ready"})"},
+    {K::Operator,
+     R"({"description": "d", "kind": "http", "method": "post", "url": "https://example.test/x",
+         "headers": {"A": "1", "b": "2"}, "body": {"z": 1, "a": []},
+         "auth": {"scheme": "header", "name": "X-Key", "connection": "ops-conn"}, "timeout_seconds": 5, "expect_status": 200,
+         "budget": {"max_wall_seconds": 10, "max_tool_calls": 3}})"},
+    {K::Operator, R"({"kind": "http", "method": "get", "url": "https://example.test", "auth": {"scheme": "bearer", "connection": "ops-conn"}})"},
+    {K::Operator,
+     R"({"kind": "notify", "channel": {"kind": "pager_duty", "connection": "ops-conn", "route": "r", "severity": "critical",
+                                        "summary": "s", "dedup_key": "k"}, "budget": {}})"},
+    {K::Operator,
+     R"({"kind": "notify", "channel": {"kind": "pager_duty", "connection": "ops-conn", "route": "r", "severity": "info", "summary": "s"}})"},
+    {K::Source,
+     R"({"description": "d", "source": {"kind": "sql_warehouse", "connection": {"vendor": "postgres", "host": "h", "port": 5432,
+         "database": "db", "sslmode": "require", "auth": {"scheme": "basic", "username": "u", "password_env": "P"}}},
+         "defaults": {"a": {"type": "str", "value": "b"}}})"},
+    {K::Source,
+     R"({"source": {"kind": "sql_warehouse", "connection": {"vendor": "postgres", "host": "h", "database": "db", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "sql_warehouse", "connection": {"vendor": "big_query", "project": "p", "dataset": "d", "location": "US",
+         "auth": {"scheme": "env", "env": "E"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "sql_warehouse", "connection": {"vendor": "snowflake", "account": "a", "warehouse": "w", "database": "d",
+         "schema": "s", "role": "r", "auth": {"scheme": "secret_store", "provider": "vault", "name": "n"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "metrics", "connection": {"vendor": "prometheus", "endpoint": "http://p.test", "auth": {"scheme": "multi_env", "vars": {}}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "metrics", "connection": {"vendor": "datadog", "site": "d.test", "api_scopes": ["a"],
+         "auth": {"scheme": "multi_env", "vars": {"A": "X", "b": "Y"}}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "metrics", "connection": {"vendor": "cloudwatch", "region": "us-east-1", "namespace": "ns", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "logs", "connection": {"vendor": "loki", "endpoint": "http://l.test", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "logs", "connection": {"vendor": "elasticsearch", "endpoint": "http://e.test", "index": "i", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "logs", "connection": {"vendor": "splunk", "endpoint": "http://s.test", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "traces", "connection": {"vendor": "tempo", "endpoint": "http://t.test", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "traces", "connection": {"vendor": "jaeger", "endpoint": "http://j.test", "auth": {"scheme": "none"}}}})"},
+    {K::Source,
+     R"({"source": {"kind": "traces", "connection": {"vendor": "datadog_apm", "site": "d.test", "auth": {"scheme": "none"}}}})"},
+    {K::Source, R"({"source": {"kind": "object_store", "uri": "s3://b/p", "format": "arrow_ipc", "auth": {"scheme": "none"}}})"},
+};
+
+TEST_F(CardSpecPretty, EveryKindWritesItsOwnLayoutAndReadsBack) {
+  for (const auto& c : kCanonical) {
+    SCOPED_TRACE(std::string(spec::card_kind_name(c.kind)) + " " + c.spec);
+    auto spec = read_ok(c.kind, c.spec);
+    auto text = card_spec_pretty_json(spec);
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(*text, codec::to_json(json(c.spec), kCardLayout));
+    // Read back from the written text and from its JSON value.
+    auto from_text = codec::parse_json(*text);
+    ASSERT_TRUE(from_text);
+    auto again = read_card_spec(c.kind, std::move(*from_text));
+    ASSERT_TRUE(again) << again.error().message;
+    EXPECT_TRUE(*again == spec);
+  }
+}
+
+TEST_F(CardSpecPretty, LeavesOutWhatIsAbsentOrEmptyAndOrdersMaps) {
+  struct Rewrite {
+    K kind;
+    const char* in;
+    const char* out;
+  };
+  const Rewrite cases[] = {
+      // Absent and empty optional parts are left out; "card_refs" of Data and Model stays.
+      {K::Data,
+       R"({"stats": {"sha256": "s", "byte_count": 1}, "splits": {}, "target_columns": [], "sql": null,
+           "schema": {"columns": []}, "interface": {"kind": "Parquet", "meta": {"compression": "Zstd"}}})",
+       R"({"interface": {"kind": "Parquet", "meta": {"compression": "Zstd"}}, "schema": {}, "card_refs": [],
+           "stats": {"byte_count": 1, "sha256": "s"}})"},
+      // Splits and queries come out in ascending key order whatever order they were read in.
+      {K::Data,
+       R"({"interface": {"kind": "Text", "meta": {"encoding": "utf-8"}}, "schema": {},
+           "splits": {"b": {"label": "b", "strategy": {"kind": "Indices", "value": []}},
+                      "a": {"label": "a", "strategy": {"kind": "Indices", "value": [0]}}},
+           "sql": {"queries": {"zz": "2", "aa": "1"}}, "stats": {"byte_count": 1, "sha256": "s"}})",
+       R"({"interface": {"kind": "Text", "meta": {"encoding": "utf-8"}}, "schema": {}, "card_refs": [],
+           "splits": {"a": {"label": "a", "strategy": {"kind": "Indices", "value": [0]}},
+                      "b": {"label": "b", "strategy": {"kind": "Indices", "value": []}}},
+           "sql": {"queries": {"aa": "1", "zz": "2"}}, "stats": {"byte_count": 1, "sha256": "s"}})"},
+      // Parameters and tasks in ascending byte order; integral floats keep ".0".
+      {K::Experiment,
+       R"({"default_parameters": {"b": {"type": "float", "value": 3}, "a": {"type": "int", "value": 1}},
+           "details": {"n": {"type": "number", "value": 2}}, "target_refs": [], "run_refs": []})",
+       R"({"default_parameters": {"a": {"type": "int", "value": 1}, "b": {"type": "float", "value": 3.0}},
+           "details": {"n": {"type": "number", "value": 2.0}}})"},
+      {K::Verifier,
+       R"({"implementation": {"kind": "eval", "spec": {"tasks": {
+           "b": {"kind": "assertion", "id": "b", "operator": "equals", "expected": 1, "depends_on": []},
+           "B": {"kind": "assertion", "id": "B", "operator": "equals", "expected": 2}}}}})",
+       R"({"implementation": {"kind": "eval", "spec": {"tasks": {
+           "B": {"kind": "assertion", "id": "B", "operator": "equals", "expected": 2},
+           "b": {"kind": "assertion", "id": "b", "operator": "equals", "expected": 1}}}}})"},
+      // Empty headers are left out.
+      {K::Operator, R"({"url": "https://example.test", "method": "delete", "kind": "http", "headers": {}})",
+       R"({"kind": "http", "method": "delete", "url": "https://example.test"})"},
+      {K::Agent,
+       R"({"execution_route": {"kind": "native"}, "prompt": "cards/p.yaml", "tool_names": [], "run_config": {},
+           "verified_by": []})",
+       R"({"prompt": "cards/p.yaml", "execution_route": {"kind": "native"}})"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    auto text = card_spec_pretty_json(read_ok(c.kind, c.in));
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(*text, codec::to_json(json(c.out), kCardLayout));
+  }
+}
+
+TEST_F(CardSpecPretty, WritesTheCardTextLayout) {
+  auto spec = read_ok(K::Operator, R"({"kind": "http", "method": "put", "url": "https://example.test/a\tb",
+      "body": {"n": [1e16, 0.1, 3.0, -0.0, 0.00001, 1.5e-7], "e": [], "o": {}}, "budget": {}})");
+  auto text = card_spec_pretty_json(spec);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, R"({
+  "kind": "http",
+  "method": "put",
+  "url": "https://example.test/a\tb",
+  "body": {
+    "n": [
+      1e+16,
+      0.1,
+      3.0,
+      -0.0,
+      0.00001,
+      1.5e-7
+    ],
+    "e": [],
+    "o": {}
+  },
+  "budget": {}
+})");
+}
+
+TEST_F(CardSpecPretty, ANonFiniteFloatFailsTheWrite) {
+  // Such values come from YAML (.inf, .nan); a saved card must read back, and JSON has no
+  // text for them.
+  service::ExperimentSpec experiment;
+  experiment.default_parameters["p"] = service::ParameterValue(std::nan(""));
+  auto r = card_spec_pretty_json(CardSpec(experiment));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, codec::kNonFiniteFloat);
+}
+
+TEST_F(CardSpecPretty, ThePromptEnginesRefusalFailsTheWrite) {
+  auto spec = read_ok(K::Prompt, R"({"provider": "openai", "model": "m"})");
+  auto& prompt = std::get<prompt::Prompt>(spec);
+  prompt::testing::test_impl(prompt).authored_failure =
+      prompt::PromptError::invalid_field("model", "must be a nonempty provider model id");
+  auto r = card_spec_pretty_json(spec);
+  ASSERT_FALSE(r);
+  EXPECT_NE(r.error().message.find("must be a nonempty provider model id"), std::string::npos) << r.error().message;
+}
+
+TEST_F(CardSpecPretty, WritesAWholeCard) {
+  card::CardHelper card;
+  card.kind = K::Trigger;
+  card.metadata.name = "nightly";
+  card.metadata.labels = {{"b", "1"}, {"a", "2"}, {"B", "3"}};
+  card.spec = json(R"({"ignored": true})");
+  card.status = card::Status{.phase = "ready"};
+  auto spec = read_ok(K::Trigger, R"({"kind": "schedule", "cron": "0 0 * * *"})");
+  auto text = card_pretty_json(card, spec);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, R"({
+  "apiVersion": "tolm/v1",
+  "kind": "Trigger",
+  "metadata": {
+    "name": "nightly",
+    "labels": {
+      "B": "3",
+      "a": "2",
+      "b": "1"
+    }
+  },
+  "spec": {
+    "kind": "schedule",
+    "cron": "0 0 * * *"
+  },
+  "relationships": {},
+  "status": {
+    "phase": "ready"
+  }
+})");
+  // The text reads back as the same card.
+  auto back = codec::decode_json<card::CardHelper>(*text);
+  ASSERT_TRUE(back) << back.error().to_string();
+  auto back_spec = read_card_spec(back->kind, back->spec);
+  ASSERT_TRUE(back_spec);
+  EXPECT_TRUE(*back_spec == spec);
+
+  card.kind = K::Operator;
+  auto mismatch = card_pretty_json(card, spec);
+  ASSERT_FALSE(mismatch);
+  EXPECT_EQ(mismatch.error().message, "card kind Operator does not match its spec of kind Trigger");
+}
+
+}  // namespace
+}  // namespace tolm::cardspec
