@@ -40,6 +40,35 @@ def uuid7():
     return "%s-%s-%s-%s-%s" % (h[:8], h[8:12], h[12:16], h[16:20], h[20:])
 
 
+def ref_text(r):
+    text = "%s/%s/%s@%s" % (r.get("space") or "<missing-space>", r["kind"], r["name"], r["version"])
+    return text + ("#" + r["uid"] if r.get("uid") else "")
+
+
+def relationships_of(spec):
+    """The outbound relationships the platform derives from a spec: the references of its
+    Service components (with their aliases) and of its card_refs list, one text per
+    reference in byte order of their text form, and one typed entry per reference (per
+    component alias for a component's reference)."""
+    if not isinstance(spec, dict):
+        return {}
+    refs, aliases = [], {}
+    for c in spec.get("components") or []:
+        if isinstance(c, dict) and isinstance(c.get("ref"), dict) and "kind" in c["ref"]:
+            refs.append(c["ref"])
+            aliases.setdefault(ref_text(c["ref"]), []).append(c.get("alias"))
+    refs += [r for r in spec.get("card_refs") or [] if isinstance(r, dict) and "kind" in r]
+    by_text = {}
+    for r in refs:
+        by_text.setdefault(ref_text(r), r)
+    texts = sorted(by_text, key=lambda t: t.encode())
+    typed = []
+    for t in texts:
+        for alias in aliases.get(t, [None]):
+            typed.append(dict({"ref": by_text[t]}, **({"alias": alias} if alias else {})))
+    return {"outbound": texts, "outbound_refs": typed} if texts else {}
+
+
 def problem(status, code, detail):
     body = {"type": "about:blank", "title": code, "status": status, "detail": detail,
             "code": code, "details": {}, "remediation": ""}
@@ -208,6 +237,9 @@ class Registry:
             uid = uuid7()
             envelope = {"apiVersion": sub["apiVersion"], "kind": sub["kind"],
                         "metadata": dict(m, version=ident[3], uid=uid), "spec": sub["spec"]}
+            relationships = relationships_of(sub["spec"])
+            if relationships:
+                envelope["relationships"] = relationships
             card = {"uid": uid, "ident": ident, "envelope": envelope, "deleted": False,
                     "spec_hash": hashlib.sha256(json.dumps(sub["spec"], sort_keys=True).encode()).hexdigest(),
                     "status": "pending" if sub["artifacts"] else "active",

@@ -2,7 +2,6 @@
 // registry: round trips in both modes, the walk's refusals, download verification, the
 // destination rules and the loader's checks of a bundle changed on disk.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <map>
@@ -10,6 +9,7 @@
 
 #include "support/temp_dir.h"
 #include "tolm/cardspec/card_spec.h"
+#include "tolm/client/cards/digest.h"
 #include "tolm/client/hydrate/hydrate.h"
 #include "tolm/client/state/offline_state.h"
 #include "tolm/client/state/validated_bundle.h"
@@ -23,14 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using spec::CardKind;
 
-std::string digest_of(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  unsigned char b64[45];
-  EVP_EncodeBlock(b64, md, static_cast<int>(len));
-  return std::string(reinterpret_cast<char*>(b64), 44);
-}
+std::string digest_of(std::string_view bytes) { return cards::sha256_base64(bytes); }
 
 std::string read_text(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -186,7 +179,7 @@ TEST(Hydration, CompleteRoundTripLoadsTheSameCardsAndArtifacts) {
 
   auto stored = to_stored_artifact_entries(artifacts);
   ASSERT_TRUE(stored);
-  EXPECT_EQ((*stored)[1], (StoredArtifact{2, "config.json", digest_of("{}"), "application/octet-stream"}));
+  EXPECT_EQ((*stored)[1], (cards::StoredArtifactEntry{"config.json", digest_of("{}"), 2, "application/octet-stream"}));
 
   // Lookups.
   EXPECT_EQ(*resolve_hydrated_alias(b, "model"), kModel);

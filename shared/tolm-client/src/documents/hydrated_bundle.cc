@@ -1,12 +1,11 @@
 #include "tolm/client/documents/hydrated_bundle.h"
 
-#include <openssl/evp.h>
-
 #include <array>
 #include <fstream>
 #include <memory>
 #include <system_error>
 
+#include "tolm/client/cards/digest.h"
 #include "tolm/client/file_bytes.h"
 #include "tolm/client/utf8.h"
 #include "tolm/codec/define.h"
@@ -220,27 +219,19 @@ std::expected<std::string, TolmError> artifact_payload_digest(const fs::path& pa
     return std::unexpected(invalid_bundle("hydrated artifact cannot be opened",
                                           path_source_details(path, std::error_code(errno, std::generic_category()).message())));
   }
-  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1) {
-    return std::unexpected(invalid_bundle("hydrated artifact cannot be read", path_source_details(path, "SHA-256 unavailable")));
-  }
+  cards::Sha256 sha;
   constexpr std::size_t kChunk = 131072;
   auto buffer = std::make_unique<char[]>(kChunk);
   while (in) {
     in.read(buffer.get(), kChunk);
     std::streamsize n = in.gcount();
-    if (n > 0) EVP_DigestUpdate(ctx.get(), buffer.get(), static_cast<std::size_t>(n));
+    if (n > 0) sha.update(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
   }
   if (in.bad()) {
     return std::unexpected(invalid_bundle("hydrated artifact cannot be read",
                                           path_source_details(path, std::error_code(errno, std::generic_category()).message())));
   }
-  std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
-  unsigned int len = 0;
-  EVP_DigestFinal_ex(ctx.get(), md.data(), &len);
-  std::array<unsigned char, 45> b64{};
-  EVP_EncodeBlock(b64.data(), md.data(), static_cast<int>(len));
-  return std::string(reinterpret_cast<const char*>(b64.data()), 44);
+  return sha.finish_base64();
 }
 
 std::expected<HydratedArtifact, TolmError> verify_artifact_entry(const fs::path& root,

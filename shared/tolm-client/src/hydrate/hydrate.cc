@@ -4,7 +4,11 @@
 #include <system_error>
 #include <utility>
 
+#include "tolm/client/cards/card_client_error.h"
+#include "tolm/client/cards/download.h"
+#include "tolm/client/cards/reads.h"
 #include "tolm/client/file_bytes.h"
+#include "tolm/runtime/runtime.h"
 #include "tolm/client/utf8.h"
 #include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
@@ -419,6 +423,39 @@ std::expected<void, TolmError> publish_staging(const fs::path& staging, const fs
   d.set("backup", path_value(backup));
   return std::unexpected(
       TolmError::make(ErrorKind::Internal, "hydration publication and rollback failed", codec::Value(std::move(d))));
+}
+
+namespace {
+
+// Runs one registry operation to its end on the shared runtime.
+template <class T>
+std::expected<T, TolmError> block_on_registry(boost::asio::awaitable<std::expected<T, cards::CardClientError>> op) {
+  auto rt = runtime::shared_runtime();
+  if (!rt) return std::unexpected(TolmError::make(ErrorKind::Internal, rt.error().text()));
+  auto out = runtime::block_on(**rt, std::move(op));
+  if (!out) return std::unexpected(TolmError::make(ErrorKind::Internal, out.error().text()));
+  if (!*out) return std::unexpected(cards::card_client_error_to_tolm_error(std::move(out->error())));
+  return std::move(**out);
+}
+
+}  // namespace
+
+std::expected<card::CardHelper, TolmError> ClientHydrationRegistry::get_card(const spec::CardRef& ref) {
+  TOLM_ASSIGN_OR_RETURN(auto response, block_on_registry(cards::get_card_exact(client_, cards::selector::Exact{ref})));
+  return std::move(response.card);
+}
+
+std::expected<std::vector<InventoryArtifact>, TolmError> ClientHydrationRegistry::list_artifacts(
+    const std::string& card_uid) {
+  TOLM_ASSIGN_OR_RETURN(auto inventory, block_on_registry(cards::list_card_artifacts(client_, card_uid)));
+  return std::move(inventory.artifacts);
+}
+
+std::expected<void, TolmError> ClientHydrationRegistry::download_artifact(const std::string& card_uid,
+                                                                          const InventoryArtifact& artifact,
+                                                                          const fs::path& target) {
+  TOLM_TRY(block_on_registry(cards::download_card_artifact(client_, card_uid, artifact, target, nullptr)));
+  return {};
 }
 
 std::expected<HydrationSummary, TolmError> hydrate(HydrationRegistry& registry, const spec::CardRef& root,

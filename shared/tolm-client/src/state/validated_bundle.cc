@@ -504,9 +504,9 @@ std::expected<std::string, TolmError> hydrated_card_uid(const spec::CardRef& ref
   return std::unexpected(invalid("a hydrated Card reference carries no UID", std::move(d)));
 }
 
-std::expected<std::vector<StoredArtifact>, TolmError> to_stored_artifact_entries(
+std::expected<std::vector<cards::StoredArtifactEntry>, TolmError> to_stored_artifact_entries(
     const std::vector<HydratedArtifact>& artifacts) {
-  std::vector<StoredArtifact> out;
+  std::vector<cards::StoredArtifactEntry> out;
   out.reserve(artifacts.size());
   for (const auto& a : artifacts) {
     auto checked = spec::check_artifact_relative_path(a.relative_path);
@@ -514,7 +514,7 @@ std::expected<std::vector<StoredArtifact>, TolmError> to_stored_artifact_entries
       return std::unexpected(TolmError::make(ErrorKind::RegistryUnresolvedPathRef, checked.error().to_string(),
                                              codec::Value(codec::Object())));
     }
-    out.push_back(StoredArtifact{static_cast<std::int64_t>(a.size_bytes), std::move(*checked), a.sha256, a.content_type});
+    out.push_back(cards::StoredArtifactEntry{std::move(*checked), a.sha256, a.size_bytes, a.content_type});
   }
   return out;
 }

@@ -33,6 +33,8 @@
 #include <vector>
 
 #include "tolm/card/envelope.h"
+#include "tolm/client/cards/registry_wire.h"
+#include "tolm/client/client.h"
 #include "tolm/client/documents/hydrated_bundle.h"
 #include "tolm/error/tolm_error.h"
 #include "tolm/spec/card_ref.h"
@@ -40,13 +42,7 @@
 namespace tolm::client {
 
 // One stored artifact as the registry's inventory lists it.
-struct InventoryArtifact {
-  std::string relative_path;
-  std::string sha256;  // padded base64 SHA-256
-  std::uint64_t size_bytes = 0;
-  std::optional<std::string> content_type;
-  friend bool operator==(const InventoryArtifact&, const InventoryArtifact&) = default;
-};
+using InventoryArtifact = cards::StoredArtifactEntry;
 
 // What hydration needs of the registry: an exact card read, a card's artifact inventory
 // and one artifact written to a file. Calls are made one at a time.
@@ -126,6 +122,21 @@ std::expected<std::filesystem::path, error::TolmError> prepare_staging(const std
 // Moves the staging directory into place, with backup and rollback.
 std::expected<void, error::TolmError> publish_staging(const std::filesystem::path& staging,
                                                       const std::filesystem::path& destination);
+
+// The registry reached through the platform client: exact reads by uid, inventories and
+// downloads verified as they stream. Each call blocks on the shared runtime, so it is made
+// from a thread that drives no runtime.
+class ClientHydrationRegistry : public HydrationRegistry {
+ public:
+  explicit ClientHydrationRegistry(Client client) : client_(std::move(client)) {}
+  std::expected<card::CardHelper, error::TolmError> get_card(const spec::CardRef& ref) override;
+  std::expected<std::vector<InventoryArtifact>, error::TolmError> list_artifacts(const std::string& card_uid) override;
+  std::expected<void, error::TolmError> download_artifact(const std::string& card_uid, const InventoryArtifact& artifact,
+                                                          const std::filesystem::path& target) override;
+
+ private:
+  Client client_;
+};
 
 std::expected<HydrationSummary, error::TolmError> hydrate(HydrationRegistry& registry, const spec::CardRef& root,
                                                           const std::filesystem::path& destination, HydrationMode mode);

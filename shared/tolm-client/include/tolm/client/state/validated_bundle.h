@@ -28,6 +28,7 @@
 #include "tolm/agent/agent_card.h"
 #include "tolm/card/envelope.h"
 #include "tolm/cardspec/card_spec.h"
+#include "tolm/client/cards/registry_wire.h"
 #include "tolm/client/documents/hydrated_bundle.h"
 #include "tolm/error/tolm_error.h"
 #include "tolm/spec/card_ref.h"
@@ -146,14 +147,7 @@ std::expected<std::string, error::TolmError> hydrated_card_uid(const spec::CardR
 
 // The registry's form of the verified artifacts, in order; a relative path the artifact
 // path rule refuses ends it with TOLM_REGISTRY_400_UNRESOLVED_PATH_REF.
-struct StoredArtifact {
-  std::optional<std::int64_t> size_bytes;
-  std::string relative_path;
-  std::string sha256;
-  std::optional<std::string> content_type;
-  friend bool operator==(const StoredArtifact&, const StoredArtifact&) = default;
-};
-std::expected<std::vector<StoredArtifact>, error::TolmError> to_stored_artifact_entries(
+std::expected<std::vector<cards::StoredArtifactEntry>, error::TolmError> to_stored_artifact_entries(
     const std::vector<HydratedArtifact>& artifacts);
 
 }  // namespace tolm::client
