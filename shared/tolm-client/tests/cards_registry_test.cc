@@ -605,3 +605,37 @@ TEST_F(SagaAnswers, MultipartAndAzureLayouts) {
 
 }  // namespace
 }  // namespace tolm::client::cards
+
+namespace tolm::client::cards {
+namespace {
+
+TEST_F(Registry, RegistersTheCardFilesOfADirectory) {
+  configure(R"({"protocol": "multipart", "part_size": 64})");
+  fs::path root = fs::path(dir.path()) / "ws";
+  fs::create_directories(root / "out");
+  write_file((root / "out" / "model.bin").string(), pattern(300, 4));
+  write_file((root / "model.yaml").string(),
+             "apiVersion: tolm/v1\nkind: Policy\nmetadata:\n  name: weights\n  version: 1.0.0\n  space: team-a\n"
+             "spec: {}\nartifacts:\n  - relative_path: out/model.bin\n");
+  auto receipt = run(register_from_path_handle_op(handle, root / "model.yaml"));
+  ASSERT_TRUE(receipt) << receipt.error().to_text();
+  ASSERT_EQ(receipt->outcomes.size(), 1u);
+  EXPECT_EQ(receipt->outcomes[0].status, CardStatus::Active);
+  // A card file the loader refuses: nothing is sent.
+  ASSERT_TRUE(server.reset());
+  write_file((root / "bad.yaml").string(), "kind: Policy\nmetadata: {name: x}\n");
+  auto refused = run(register_from_path_handle_op(handle, root / "bad.yaml"));
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().code().starts_with("TOLM_LOADER_")) << refused.error().to_text();
+  EXPECT_TRUE(saga_requests().empty());
+}
+
+TEST(KindRegistryErrors, CodesAndTexts) {
+  EXPECT_EQ(data_card_uid_required_error().to_text(),
+            "[TOLM_DATA_400_VALIDATION] server DataCard response requires a Card UID");
+  EXPECT_EQ(model_card_uid_required_error().to_text(),
+            "[TOLM_MODEL_400_VALIDATION] server ModelCard response requires a Card UID");
+}
+
+}  // namespace
+}  // namespace tolm::client::cards

@@ -166,6 +166,16 @@ boost::asio::awaitable<std::expected<GetCardResponse, CardClientError>> get_card
   co_return std::move(*got);
 }
 
+TolmError data_card_uid_required_error() {
+  return TolmError::make(error::ErrorKind::DataValidation, "server DataCard response requires a Card UID",
+                         codec::Value(codec::Object{}));
+}
+
+TolmError model_card_uid_required_error() {
+  return TolmError::make(error::ErrorKind::ModelValidation, "server ModelCard response requires a Card UID",
+                         codec::Value(codec::Object{}));
+}
+
 std::expected<spec::CardRef, CardClientError> check_resolved_card_ref(const card::CardHelper& card) {
   auto version = pinned_version(card.metadata);
   if (!version) {

@@ -5,6 +5,7 @@
 #include "tolm/client/cards/bounded.h"
 #include "tolm/client/transport/json_request.h"
 #include "tolm/codec/try.h"
+#include "tolm/runtime/runtime.h"
 
 namespace tolm::client::cards {
 
@@ -147,6 +148,41 @@ boost::asio::awaitable<std::expected<RegistrationReceipt, CardClientError>> run_
                                             "registration did not reach Active state", codec::Value(std::move(d))));
   }
   co_return receipt;
+}
+
+RegistrationRequest registration_request_from(loader::PreparedSubmission prepared) {
+  RegistrationRequest request;
+  for (auto& s : prepared.submissions) {
+    CardSubmission card;
+    card.envelope.api_version = std::move(s.api_version);
+    card.envelope.kind = s.kind;
+    card.envelope.metadata = std::move(s.metadata);
+    card.envelope.spec = std::move(s.spec);
+    card.artifacts = std::move(s.artifacts);
+    request.submissions.push_back(std::move(card));
+  }
+  request.sources = LocalArtifactSources(prepared.artifacts.begin(), prepared.artifacts.end());
+  return request;
+}
+
+boost::asio::awaitable<std::expected<RegistrationReceipt, TolmError>> register_from_path_handle_op(
+    const CardsHandle& handle, std::filesystem::path path) {
+  // The loader reads files: on the blocking pool.
+  auto load = [path]() -> std::expected<loader::PreparedSubmission, TolmError> {
+    auto loaded = loader::load_cards(path);
+    if (!loaded) return std::unexpected(loader::load_error_into_tolm_error(std::move(loaded.error())));
+    auto prepared = loader::prepare_submission(std::move(*loaded));
+    if (!prepared) return std::unexpected(loader::load_error_into_tolm_error(std::move(prepared.error())));
+    return std::move(*prepared);
+  };
+  auto prepared = co_await runtime::spawn_blocking(std::move(load));
+  if (!prepared) {
+    co_return std::unexpected(TolmError::make(error::ErrorKind::Internal, "card files could not be loaded",
+                                              codec::Value(codec::Object{})));
+  }
+  if (!*prepared) co_return std::unexpected(std::move(prepared->error()));
+  RegistrationRequest request = registration_request_from(std::move(**prepared));
+  co_return co_await register_card_handle_op(handle, std::move(request));
 }
 
 boost::asio::awaitable<std::expected<RegistrationReceipt, TolmError>> register_card_handle_op(

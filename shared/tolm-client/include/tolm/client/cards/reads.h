@@ -91,6 +91,11 @@ CardSelector set_selector_version(CardSelector selector, std::string version);
 boost::asio::awaitable<std::expected<GetCardResponse, CardClientError>> get_card_exact(Client client,
                                                                                        CardSelector selector);
 
+// The refusals of the Data and Model registries' get for a card the server returned
+// without a UID.
+TolmError data_card_uid_required_error();
+TolmError model_card_uid_required_error();
+
 // The exact reference of a read card: version (a pin) and space required.
 std::expected<spec::CardRef, CardClientError> check_resolved_card_ref(const card::CardHelper& card);
 

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "tolm/client/cards/submission.h"
 #include "tolm/client/cards/upload.h"
 #include "tolm/client/client.h"
+#include "tolm/loader/loader.h"
 
 namespace tolm::client::cards {
 
@@ -55,5 +57,13 @@ boost::asio::awaitable<std::expected<RegistrationReceipt, CardClientError>> run_
 
 boost::asio::awaitable<std::expected<RegistrationReceipt, TolmError>> register_card_handle_op(
     const CardsHandle& handle, RegistrationRequest request);
+
+// Loads the card files at `path` (a file or a directory) with the card-file loader, checks
+// their artifacts, and registers them; a load failure is returned before any request.
+boost::asio::awaitable<std::expected<RegistrationReceipt, TolmError>> register_from_path_handle_op(
+    const CardsHandle& handle, std::filesystem::path path);
+
+// What a registration from loaded card files submits.
+RegistrationRequest registration_request_from(loader::PreparedSubmission prepared);
 
 }  // namespace tolm::client::cards
