@@ -639,3 +639,35 @@ TEST(KindRegistryErrors, CodesAndTexts) {
 
 }  // namespace
 }  // namespace tolm::client::cards
+
+namespace tolm::client::cards {
+namespace {
+
+TEST_F(Registry, AMissingLocalFileFailsBeforeAnyRequest) {
+  configure("{}");
+  CardUploadEntry entry{"a.bin", "tlu_0190b2a4-5c3e-7abc-8def-000000000001",
+                        plan::SinglePut{server.http_url() + "/__store/put/x", {}, 60}};
+  std::vector<TransferReport> reports;
+  auto done = run(upload_planned_artifact(handle.client, entry, dir / "missing.bin", std::string("k"),
+                                          [&](const TransferReport& r) { reports.push_back(r); }));
+  ASSERT_FALSE(done);
+  EXPECT_TRUE(done.error().text().starts_with(
+      "artifact transfer failed: artifact filesystem operation failed: No such file or directory"))
+      << done.error().text();
+  EXPECT_EQ(card_client_error_to_tolm_error(done.error()).message(),
+            "backend storage operation failed: artifact transfer failed");
+  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(saga_requests().empty());
+
+  // A file that is there: a start report, then progress up to its size.
+  auto ok = run(upload_planned_artifact(handle.client, entry, request.sources.at("c.bin"), std::string("k"),
+                                        [&](const TransferReport& r) { reports.push_back(r); }));
+  ASSERT_FALSE(ok);  // the registry planned no such upload
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front().kind, TransferReport::Kind::Start);
+  EXPECT_EQ(reports.front().total, 2000u);
+  EXPECT_EQ(reports.back().bytes, 2000u);
+}
+
+}  // namespace
+}  // namespace tolm::client::cards
