@@ -406,5 +406,25 @@ TEST_F(CardSpecPretty, WritesAWholeCard) {
   EXPECT_EQ(mismatch.error().message, "card kind Operator does not match its spec of kind Trigger");
 }
 
+
+TEST_F(CardSpecPretty, AnOperatorsJsonValueIsItsWrittenText) {
+  for (const char* text : {
+           R"({"description": "d", "kind": "http", "method": "post", "url": "https://example.test/x",
+               "headers": {"b": "2", "A": "1"}, "body": {"z": 1, "a": [2.5]},
+               "auth": {"scheme": "basic", "connection": "ops-conn"}, "timeout_seconds": 5, "expect_status": 200,
+               "budget": {}})",
+           R"({"kind": "notify", "channel": {"kind": "slack", "connection": "ops-conn", "channel_id": "C1", "text": "t"}})",
+       }) {
+    SCOPED_TRACE(text);
+    auto spec = read_ok(K::Operator, text);
+    auto written = card_spec_pretty_json(spec);
+    ASSERT_TRUE(written);
+    EXPECT_EQ(codec::to_json(operator_spec_json_value(std::get<ops::OperatorSpec>(spec))),
+              codec::to_json(json(*written)));
+  }
+  spec::CardRef ref{.kind = K::Data, .name = "dat", .version = "1.0.0"};
+  EXPECT_EQ(codec::to_json(card_ref_json_value(ref)), R"({"kind":"Data","name":"dat","version":"1.0.0"})");
+}
+
 }  // namespace
 }  // namespace tolm::cardspec
