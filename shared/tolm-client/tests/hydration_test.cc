@@ -15,6 +15,7 @@
 #include "tolm/client/state/validated_bundle.h"
 #include "tolm/codec/sink.h"
 #include "tolm/codec/source.h"
+#include "tolm/codec/yaml_codec.h"
 #include "tolm/graph/projection.h"
 
 namespace tolm::client {
@@ -465,6 +466,107 @@ TEST(Hydration, AliasRules) {
   EXPECT_TRUE(register_bundle_alias(registry, "m", "k1"));
   EXPECT_FALSE(register_bundle_alias(registry, "m", "k2"));
   EXPECT_EQ(registry.at("m"), "k1");
+}
+
+TEST(Hydration, ValidationCoreRefusesInconsistentCardSets) {
+  const spec::CardRef absent = ref(CardKind::Data, "rows", kDataUid);
+  const spec::CardRef absent_no_uid = ref(CardKind::Data, "rows", std::nullopt);
+  const std::string model_key = spec::card_ref_text(kModel);
+  struct Case {
+    const char* name;
+    std::function<void(HydratedGraph&, MemoryRegistry&)> change;
+    std::function<void(HydratedBundleManifest&)> edit_manifest;
+    std::string expected;
+  };
+  auto model_with_refs = [](HydratedGraph& g, MemoryRegistry& r, std::vector<spec::CardRef> refs) {
+    auto stored = r.inventories.at(kModelUid);
+    r.add(kModel, model_spec(refs), std::move(stored));
+    g.cards[0].card = r.cards.at(spec::card_ref_text(kModel));
+  };
+  const std::string owner = R"({"kind":"Model","name":"churn","version":"1.0.0","space":"team","uid":")" + kModelUid + "\"}";
+  const std::vector<Case> cases = {
+      {"duplicate card",
+       [](HydratedGraph& g, MemoryRegistry&) {
+         auto copy = g.cards[0];
+         copy.aliases = {"dup"};
+         g.cards.push_back(copy);
+       },
+       nullptr, "hydrated bundle contains a duplicate CardRef {\"card_ref\":" + ref_json(kModel) + "}"},
+      {"alias listed twice", nullptr,
+       [](HydratedBundleManifest& m) { m.cards[0].aliases.push_back("model"); },
+       "hydrated bundle contains a conflicting alias {\"alias\":\"model\",\"existing_card_ref_key\":\"" + model_key +
+           "\",\"incoming_card_ref_key\":\"" + model_key + "\"}"},
+      {"spec reference absent from the graph",
+       [&](HydratedGraph& g, MemoryRegistry& r) { model_with_refs(g, r, {absent}); }, nullptr,
+       "hydrated Card spec reference is absent from the graph {\"card_ref\":" + ref_json(absent) + ",\"owner\":" +
+           owner + "}"},
+      {"spec reference without uid",
+       [&](HydratedGraph& g, MemoryRegistry& r) { model_with_refs(g, r, {absent_no_uid}); }, nullptr,
+       "hydrated Card reference is missing its required UID {\"card_ref\":" + ref_json(absent_no_uid) +
+           ",\"owner\":" + owner + "}"},
+      {"relationships other than the spec's",
+       [](HydratedGraph& g, MemoryRegistry&) { g.cards[0].card.relationships.outbound = {"x"}; }, nullptr,
+       "hydrated relationship projection does not match its resolved Card spec {\"owner\":" + owner + "}"},
+      {"relationship alias of no card",
+       [](HydratedGraph& g, MemoryRegistry&) { g.cards[0].aliases = {"churn"}; }, nullptr,
+       "hydrated relationship alias does not resolve to its CardRef {\"owner\":{\"kind\":\"Service\",\"name\":"
+       "\"svc-main\",\"version\":\"1.0.0\",\"space\":\"team\",\"uid\":\"" + kSvcUid +
+           "\"},\"alias\":\"model\",\"card_ref\":" + ref_json(kModel) + "}"},
+      {"root absent",
+       [](HydratedGraph& g, MemoryRegistry&) { g.root.uid = kDataUid; }, nullptr,
+       "hydrated bundle root is not present in its Card set {\"root\":" +
+           ref_json(ref(CardKind::Service, "svc-main", kDataUid)) + "}"},
+  };
+  for (const auto& c : cases) {
+    testing::TempDir tmp;
+    MemoryRegistry registry = graph_registry();
+    auto graph = walk_card_graph(registry, kSvc);
+    ASSERT_TRUE(graph);
+    if (c.change) c.change(*graph, registry);
+    const fs::path dir = fs::path(tmp.path()) / "b";
+    fs::create_directory(dir);
+    ASSERT_TRUE(write_hydrated_bundle(*graph, dir, HydrationMode::Complete, &registry)) << c.name;
+    if (c.edit_manifest) {
+      auto m = read_hydrated_bundle_manifest(read_text(dir / "metadata.yaml"));
+      ASSERT_TRUE(m);
+      c.edit_manifest(*m);
+      write_text(dir / "metadata.yaml", *codec::encode_yaml(*m));
+    }
+    auto loaded = load_hydrated_bundle(dir);
+    ASSERT_FALSE(loaded) << c.name;
+    EXPECT_EQ(loaded.error().code(), "TOLM_SDK_400_INVALID_STATE_BUNDLE") << c.name;
+    EXPECT_EQ(loaded.error().message() + " " + codec::to_json(loaded.error().details()), c.expected) << c.name;
+  }
+}
+
+TEST(Hydration, AgentsBindOnlyToPromptCardsOfTheBundle) {
+  auto agent = [](std::string prompt) {
+    card::CardHelper c;
+    c.kind = CardKind::Agent;
+    c.metadata.name = "helper";
+    c.metadata.version = semver::RegisterPathVersion{semver::RegisterPathVersion::Form::Pin, "1.0.0"};
+    c.metadata.space = "team";
+    c.metadata.uid = kDataUid;
+    c.spec = *codec::parse_json(R"({"prompt": )" + prompt + R"(, "execution_route": {"kind": "native"}})");
+    auto typed = cardspec::read_card_spec(CardKind::Agent, c.spec);
+    EXPECT_TRUE(typed) << (typed ? "" : typed.error().message);
+    return TypedEnvelope{std::move(c), std::move(*typed)};
+  };
+  const spec::CardRef prompt = ref(CardKind::Prompt, "triage", kSvcUid);
+  std::map<std::string, TypedEnvelope> cards;
+  cards.emplace("team/Agent/helper@1.0.0#" + kDataUid, agent(ref_json(prompt)));
+  auto set = build_typed_card_set(cards);
+  ASSERT_FALSE(set);
+  EXPECT_EQ(error_line(set.error()),
+            "[TOLM_SDK_400_INVALID_STATE_BUNDLE] Agent prompt target is missing or is not a Prompt Card "
+            "{\"card_ref_key\":\"team/Agent/helper@1.0.0#" + kDataUid + "\",\"card_ref\":" + ref_json(prompt) + "}");
+  EXPECT_EQ(bind_agent_prompt(TypedCardSet{}, "k").error().message(),
+            "validated typed Card map is missing its exact CardRef entry");
+
+  auto empty = build_validated_bundle(kSvc, {}, {});
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(error_line(empty.error()), "[TOLM_SDK_400_INVALID_STATE_BUNDLE] validated root key points to a missing Card "
+                                       "{\"root\":" + ref_json(kSvc) + "}");
 }
 
 class CountingWriter : public TessaryWriter {
