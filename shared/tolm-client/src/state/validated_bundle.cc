@@ -355,6 +355,13 @@ std::expected<TypedCardSet, TolmError> build_typed_card_set(const std::map<std::
   TypedCardSet set;
   for (const auto& [key, card] : cards) {
     const card::CardHelper& envelope = card.envelope;
+    auto hold = [&](std::map<std::string, TypedEnvelope>& into, ErrorKind kind, std::string_view holder,
+                    bool needs_identity) -> std::expected<void, TolmError> {
+      auto built = typed_holder(card, kind, holder, needs_identity);
+      if (!built) return std::unexpected(typed_card_error(envelope, built.error()));
+      into.emplace(key, std::move(*built));
+      return {};
+    };
     switch (envelope.kind) {
       case spec::CardKind::Agent: {
         auto holder = agent::validate_agent_card_envelope(envelope);
@@ -362,24 +369,15 @@ std::expected<TypedCardSet, TolmError> build_typed_card_set(const std::map<std::
         set.agents.emplace(key, std::move(*holder));
         break;
       }
-      case spec::CardKind::Prompt: {
-        auto holder = typed_holder(card, ErrorKind::Validation, "PromptCard", true);
-        if (!holder) return std::unexpected(typed_card_error(envelope, holder.error()));
-        set.prompts.emplace(key, std::move(*holder));
+      case spec::CardKind::Prompt:
+        TOLM_TRY(hold(set.prompts, ErrorKind::Validation, "PromptCard", true));
         break;
-      }
-      case spec::CardKind::Model: {
-        auto holder = typed_holder(card, ErrorKind::ModelValidation, "ModelCard", false);
-        if (!holder) return std::unexpected(typed_card_error(envelope, holder.error()));
-        set.models.emplace(key, std::move(*holder));
+      case spec::CardKind::Model:
+        TOLM_TRY(hold(set.models, ErrorKind::ModelValidation, "ModelCard", false));
         break;
-      }
-      case spec::CardKind::Data: {
-        auto holder = typed_holder(card, ErrorKind::DataValidation, "DataCard", false);
-        if (!holder) return std::unexpected(typed_card_error(envelope, holder.error()));
-        set.data.emplace(key, std::move(*holder));
+      case spec::CardKind::Data:
+        TOLM_TRY(hold(set.data, ErrorKind::DataValidation, "DataCard", false));
         break;
-      }
       default:
         break;
     }
