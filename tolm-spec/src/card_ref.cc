@@ -2,6 +2,7 @@
 
 #include "tolm/codec/define.h"
 #include "tolm/codec/try.h"
+#include "tolm/codec/utf8.h"
 
 namespace tolm::spec {
 
@@ -135,6 +136,11 @@ std::expected<void, std::string> check_version(const std::string& text) {
   if (auto ok = semver::parse_semver_version(text); !ok) {
     return std::unexpected(semver::semver_error_fmt(ok.error()));
   }
+  return {};
+}
+
+std::expected<void, std::string> check_path_text(const std::string& path) {
+  if (!codec::is_valid_utf8(path)) return std::unexpected("path contains invalid UTF-8 characters");
   return {};
 }
 

@@ -537,5 +537,25 @@ TEST_F(CardSpecPretty, AnOperatorsJsonValueIsItsWrittenText) {
   EXPECT_EQ(codec::to_json(card_ref_json_value(ref)), R"({"kind":"Data","name":"dat","version":"1.0.0"})");
 }
 
+TEST_F(CardSpecPretty, APathThatIsNotUtf8FailsTheWrite) {
+  // Such a path (a file name of the local system, say) would not read back.
+  service::ExperimentSpec experiment;
+  experiment.card_refs.push_back(spec::Ref(std::string("cards/\xff.yaml")));
+  auto r = card_spec_pretty_json(CardSpec(experiment));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().message, "path contains invalid UTF-8 characters");
+
+  agent::AgentSpec agent = std::get<agent::AgentSpec>(
+      read_ok(K::Agent, R"({"prompt": "cards/p.yaml", "execution_route": {"kind": "native"}})"));
+  agent.prompt = spec::InlineableRef<prompt::Prompt>(std::string("cards/\xc3(.yaml"));
+  auto inline_ref = card_spec_pretty_json(CardSpec(agent));
+  ASSERT_FALSE(inline_ref);
+  EXPECT_EQ(inline_ref.error().message, "path contains invalid UTF-8 characters");
+
+  experiment.card_refs.front() = spec::Ref(std::string("cards/\xc3\xa9t\xc3\xa9.yaml"));
+  auto fine = card_spec_pretty_json(CardSpec(experiment));
+  ASSERT_TRUE(fine) << fine.error().message;
+}
+
 }  // namespace
 }  // namespace tolm::cardspec

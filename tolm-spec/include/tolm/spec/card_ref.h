@@ -85,6 +85,9 @@ std::expected<void, std::string> check_identifier(const std::string& text);
 std::expected<void, std::string> check_optional_identifier(const std::optional<std::string>& text);
 std::expected<void, std::string> check_optional_uuid_v7(const std::optional<std::string>& text);
 std::expected<void, std::string> check_version(const std::string& text);
+// A path written as a reference must be valid UTF-8, or the written text would not read
+// back: "path contains invalid UTF-8 characters".
+std::expected<void, std::string> check_path_text(const std::string& path);
 
 }  // namespace tolm::spec
 
@@ -124,6 +127,7 @@ struct Union<spec::Ref> {
   static constexpr std::string_view name = "Ref";
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 3> names = {"Card", "Sibling", "Path"};
+  static constexpr auto text_check = &spec::check_path_text;
 };
 TOLM_DECLARE_CODEC(spec::Ref);
 

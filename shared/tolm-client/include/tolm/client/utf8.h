@@ -1,15 +1,11 @@
 // UTF-8 checks of the document readers: local paths and files shown as text.
 #pragma once
 
-#include <string>
-#include <string_view>
+#include "tolm/codec/utf8.h"
 
 namespace tolm::client {
 
-// Whether `bytes` is valid UTF-8 (no overlong forms, surrogates or values above U+10FFFF).
-bool is_valid_utf8(std::string_view bytes);
-
-// `bytes` as text: valid UTF-8 unchanged, each maximal invalid sequence replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
+using codec::is_valid_utf8;
+using codec::lossy_utf8;
 
 }  // namespace tolm::client

@@ -1,8 +1,8 @@
-#include "tolm/client/utf8.h"
+#include "tolm/codec/utf8.h"
 
 #include <cstdint>
 
-namespace tolm::client {
+namespace tolm::codec {
 namespace {
 
 // The length of the valid UTF-8 sequence at `i`, or 0 when the bytes there do not
@@ -67,4 +67,4 @@ std::string lossy_utf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace tolm::client
+}  // namespace tolm::codec
