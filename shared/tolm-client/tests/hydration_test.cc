@@ -461,6 +461,18 @@ TEST(Hydration, AliasRules) {
     ASSERT_FALSE(e) << bad;
     EXPECT_EQ(e.error().message(), "hydrated bundle contains an unsafe alias");
   }
+  // The writer names files after every alias of a card, so each one is held to the rule.
+  {
+    testing::TempDir tmp;
+    MemoryRegistry source = graph_registry();
+    auto graph = walk_card_graph(source, kSvc);
+    ASSERT_TRUE(graph);
+    graph->cards[0].aliases.insert("model/../../../escape");  // sorts after the directory alias
+    auto written = write_hydrated_bundle(*graph, tmp.path(), HydrationMode::Metadata, nullptr);
+    ASSERT_FALSE(written);
+    EXPECT_EQ(written.error().message(), "relationship alias is not a safe bundle path");
+    EXPECT_FALSE(fs::exists(fs::path(tmp.path()).parent_path() / "escape.yaml"));
+  }
   std::map<std::string, std::string> registry;
   EXPECT_TRUE(register_bundle_alias(registry, "m", "k1"));
   EXPECT_TRUE(register_bundle_alias(registry, "m", "k1"));

@@ -319,6 +319,7 @@ std::expected<BundleCounts, TolmError> write_hydrated_bundle(const HydratedGraph
 
     TOLM_ASSIGN_OR_RETURN(auto card_path, hydration_relative_path(bundle_root, card_file));
     for (const auto& alias : record.aliases) {
+      TOLM_TRY(check_hydration_alias(alias));  // every alias becomes a file name
       TOLM_TRY(write_yaml_file(bundle_root / "aliases" / (alias + ".yaml"),
                                AliasRecord{alias, record.card_ref, card_path}));
     }
