@@ -10,6 +10,8 @@
 
 #include <fmt/format.h>
 
+#include "tolm/codec/utf8.h"
+
 namespace tolm::loader::detail {
 
 std::string os_error_text(const std::error_code& ec) {
@@ -18,82 +20,19 @@ std::string os_error_text(const std::error_code& ec) {
   return ec.message();
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at `i`, or 0 with `incomplete` set when the input
-// ends inside a sequence that was valid so far.
-std::size_t utf8_sequence(std::string_view s, std::size_t i, bool& incomplete, std::size_t& bad_len) {
-  const auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  unsigned char c = b(i);
-  incomplete = false;
-  bad_len = 1;
-  if (c < 0x80) return 1;
-  std::size_t need = 0;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (c >= 0xC2 && c <= 0xDF) {
-    need = 1;
-  } else if (c >= 0xE0 && c <= 0xEF) {
-    need = 2;
-    if (c == 0xE0) lo = 0xA0;
-    if (c == 0xED) hi = 0x9F;
-  } else if (c >= 0xF0 && c <= 0xF4) {
-    need = 3;
-    if (c == 0xF0) lo = 0x90;
-    if (c == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k <= need; ++k) {
-    if (i + k >= s.size()) {
-      incomplete = true;
-      return 0;
-    }
-    unsigned char d = b(i + k);
-    unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-    if (d < l || d > h) {
-      bad_len = k;
-      return 0;
-    }
-  }
-  return need + 1;
-}
-
-}  // namespace
-
 std::optional<std::string> utf8_error(std::string_view text) {
-  std::size_t i = 0;
-  while (i < text.size()) {
-    bool incomplete = false;
-    std::size_t bad = 1;
-    std::size_t n = utf8_sequence(text, i, incomplete, bad);
-    if (n == 0) {
-      if (incomplete) return fmt::format("incomplete utf-8 byte sequence from index {}", i);
-      return fmt::format("invalid utf-8 sequence of {} bytes from index {}", bad, i);
+  for (std::size_t i = 0; i < text.size();) {
+    codec::Utf8Sequence seq = codec::utf8_sequence_at(text, i);
+    if (seq.length == 0) {
+      if (seq.truncated) return fmt::format("incomplete utf-8 byte sequence from index {}", i);
+      return fmt::format("invalid utf-8 sequence of {} bytes from index {}", seq.invalid, i);
     }
-    i += n;
+    i += seq.length;
   }
   return std::nullopt;
 }
 
-std::string display_path(const std::filesystem::path& path) {
-  const std::string& s = path.native();
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    bool incomplete = false;
-    std::size_t bad = 1;
-    std::size_t n = utf8_sequence(s, i, incomplete, bad);
-    if (n == 0) {
-      out += "\xEF\xBF\xBD";
-      i += incomplete ? s.size() - i : bad;
-      continue;
-    }
-    out.append(s, i, n);
-    i += n;
-  }
-  return out;
-}
+std::string display_path(const std::filesystem::path& path) { return codec::lossy_utf8(path.native()); }
 
 std::expected<std::string, std::error_code> read_whole_file(const std::filesystem::path& path, std::size_t limit) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

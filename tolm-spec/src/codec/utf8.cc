@@ -1,17 +1,15 @@
 #include "tolm/codec/utf8.h"
 
-#include <cstdint>
-
 namespace tolm::codec {
-namespace {
 
-// The length of the valid UTF-8 sequence at `i`, or 0 when the bytes there do not
-// begin one; `bad` is then the number of bytes to replace (the maximal invalid prefix).
-std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad) {
+Utf8Sequence utf8_sequence_at(std::string_view s, std::size_t i) {
   auto at = [&](std::size_t k) -> unsigned { return static_cast<unsigned char>(s[k]); };
+  Utf8Sequence out;
   unsigned c = at(i);
-  bad = 1;
-  if (c < 0x80) return 1;
+  if (c < 0x80) {
+    out.length = 1;
+    return out;
+  }
   std::size_t n = 0;
   unsigned lo = 0x80, hi = 0xBF;
   if (c >= 0xC2 && c <= 0xDF) {
@@ -25,27 +23,29 @@ std::size_t sequence_length(std::string_view s, std::size_t i, std::size_t& bad)
     if (c == 0xF0) lo = 0x90;
     if (c == 0xF4) hi = 0x8F;
   } else {
-    return 0;
+    return out;
   }
   for (std::size_t k = 1; k < n; ++k) {
-    if (i + k >= s.size()) return 0;
+    if (i + k >= s.size()) {
+      out.truncated = true;
+      return out;
+    }
     unsigned b = at(i + k);
     unsigned min = k == 1 ? lo : 0x80;
     unsigned max = k == 1 ? hi : 0xBF;
-    if (b < min || b > max) return 0;
-    bad = k + 1;
+    if (b < min || b > max) return out;
+    out.invalid = k + 1;
   }
-  return n;
+  out.invalid = 1;
+  out.length = n;
+  return out;
 }
-
-}  // namespace
 
 bool is_valid_utf8(std::string_view bytes) {
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t bad = 0;
-    std::size_t n = sequence_length(bytes, i, bad);
-    if (n == 0) return false;
-    i += n;
+    Utf8Sequence seq = utf8_sequence_at(bytes, i);
+    if (seq.length == 0) return false;
+    i += seq.length;
   }
   return true;
 }
@@ -54,14 +54,13 @@ std::string lossy_utf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (std::size_t i = 0; i < bytes.size();) {
-    std::size_t bad = 0;
-    std::size_t n = sequence_length(bytes, i, bad);
-    if (n == 0) {
+    Utf8Sequence seq = utf8_sequence_at(bytes, i);
+    if (seq.length == 0) {
       out.append("\xEF\xBF\xBD");
-      i += bad;
+      i += seq.invalid;
     } else {
-      out.append(bytes.substr(i, n));
-      i += n;
+      out.append(bytes.substr(i, seq.length));
+      i += seq.length;
     }
   }
   return out;
