@@ -318,6 +318,16 @@ TEST_F(CardSpecPretty, LeavesOutWhatIsAbsentOrEmptyAndOrdersMaps) {
            "schema": {}, "stats": {"byte_count": 1, "sha256": "s"}})",
        R"({"interface": {"kind": "Custom", "meta": {"loader_module": "m", "loader_class": "C", "extra": {"a": "1", "b": "2"}}},
            "schema": {}, "card_refs": [], "stats": {"byte_count": 1, "sha256": "s"}})"},
+      // Array forms read as their objects and are written as objects.
+      {K::Artifact, R"(["model"])", R"({"artifact_kind": "model"})"},
+      {K::Artifact, R"({"artifact_kind": "m", "framework_adapter": ["n", "1"]})",
+       R"({"artifact_kind": "m", "framework_adapter": {"name": "n", "version": "1"}})"},
+      {K::Verifier, R"([null, ["task", {"kind": "assertion", "id": "t", "operator": "equals", "expected": 1}]])",
+       R"({"implementation": {"kind": "task", "spec": {"kind": "assertion", "id": "t", "operator": "equals", "expected": 1}}})"},
+      {K::Policy, R"({"rules": [["r", "e", "a"]]})", R"({"rules": [{"name": "r", "expression": "e", "action": "a"}]})"},
+      {K::Source, R"({"owner": "x", "source": {"kind": "object_store", "uri": "u", "format": "jsonl"}, "description": null})",
+       R"({"source": {"kind": "object_store", "uri": "u", "format": "jsonl", "auth": {"scheme": "none"}}})"},
+      {K::Trigger, R"({"description": null, "tz": null, "cron": "c", "kind": "schedule"})", R"({"kind": "schedule", "cron": "c"})"},
       // Parameters and tasks in ascending byte order; integral floats keep ".0".
       {K::Experiment,
        R"({"default_parameters": {"b": {"type": "float", "value": 3}, "a": {"type": "int", "value": 1}},
