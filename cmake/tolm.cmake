@@ -20,7 +20,7 @@
 
 set(TOLM_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation flag of test binaries and test-only modules (empty: the build type's)")
-option(TOLM_UNITY_BUILD "Compile each target's sources in combined batches" OFF)
+option(TOLM_UNITY_BUILD "Compile each target's sources in combined batches" ON)
 # Files per batch, measured: larger batches save more repeated work, smaller ones keep the
 # build parallel and a one-file change cheap.
 set(TOLM_UNITY_BATCH_LIBRARY 8 CACHE STRING "Sources per unity batch of a library")
@@ -30,6 +30,11 @@ set(TOLM_UNITY_BATCH_TESTS 8 CACHE STRING "Sources per unity batch of a test bin
 function(tolm_unity target batch)
   if(TOLM_UNITY_BUILD AND batch GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    # Each source is an included file of its batch, so g++ takes a file-local type used in a
+    # coroutine frame or a template for one declared in a header.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
   endif()
 endfunction()
 

@@ -6,7 +6,7 @@
 #include "tolm/codec/yaml_codec.h"
 
 namespace tolm::agent {
-namespace {
+namespace agent_spec_test {
 
 using prompt::testing::held_error;
 using prompt::testing::ScopedEngine;
@@ -208,5 +208,5 @@ TEST(AgentSpec, AsAnInlineJudge) {
             kMismatch);
 }
 
-}  // namespace
+}  // namespace agent_spec_test
 }  // namespace tolm::agent

@@ -6,7 +6,7 @@
 #include <string>
 
 namespace tolm::spec {
-namespace {
+namespace artifact_path_test {
 
 using Kind = ArtifactPathError::Kind;
 
@@ -89,5 +89,5 @@ TEST(UploadId, Table) {
   EXPECT_EQ(message(UploadIdError::InvalidBody), "upload id body must be a valid UUIDv7");
 }
 
-}  // namespace
+}  // namespace artifact_path_test
 }  // namespace tolm::spec

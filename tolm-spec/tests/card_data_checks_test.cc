@@ -8,7 +8,7 @@
 #include "tolm/codec/sink.h"
 
 namespace tolm::card {
-namespace {
+namespace card_data_checks_test {
 
 using namespace data;
 using Kind = DataSpecError::Kind;
@@ -222,5 +222,5 @@ TEST(DataSpecErrorConversion, CodesMessagesAndDetails) {
   }
 }
 
-}  // namespace
+}  // namespace card_data_checks_test
 }  // namespace tolm::card

@@ -7,7 +7,7 @@
 #include "tolm/card/data_spec.h"
 
 namespace tolm::card::data {
-namespace {
+namespace card_data_interface_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -294,5 +294,5 @@ TEST(DataInterface, WrittenFormLeavesOutAbsentAndEmptyAndWritesDefaults) {
   for (const auto& c : cases) EXPECT_EQ(expect_round_trip(c.value), c.json);
 }
 
-}  // namespace
+}  // namespace card_data_interface_test
 }  // namespace tolm::card::data

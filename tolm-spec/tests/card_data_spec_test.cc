@@ -9,7 +9,7 @@
 #include "tolm/card/data_spec.h"
 
 namespace tolm::card::data {
-namespace {
+namespace card_data_spec_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -439,5 +439,5 @@ TEST(DataSpec, WrittenFormReadsBack) {
             R"("stats":{"col_count":2,"byte_count":1,"sha256":"d"}})");
 }
 
-}  // namespace
+}  // namespace card_data_spec_test
 }  // namespace tolm::card::data

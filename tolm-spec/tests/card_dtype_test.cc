@@ -6,7 +6,7 @@
 #include "tolm/card/spec_common.h"
 
 namespace tolm::card {
-namespace {
+namespace card_dtype_test {
 
 struct Case {
   std::string text;
@@ -123,5 +123,5 @@ TEST(SpecCommon, FieldNamesAndRevisions) {
   EXPECT_FALSE(is_hf_revision(std::string(41, 'a')));
 }
 
-}  // namespace
+}  // namespace card_dtype_test
 }  // namespace tolm::card

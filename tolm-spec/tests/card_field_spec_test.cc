@@ -7,7 +7,7 @@
 #include "tolm/card/field_spec.h"
 
 namespace tolm::card {
-namespace {
+namespace card_field_spec_test {
 
 using testing::expect_round_trip;
 using testing::from_value;
@@ -143,5 +143,5 @@ TEST(FieldSpec, WrittenFormReadsBack) {
             R"({"name":"x","dtype":"int64","nullable":false,"extra":{}})");
 }
 
-}  // namespace
+}  // namespace card_field_spec_test
 }  // namespace tolm::card

@@ -7,7 +7,7 @@
 #include "tolm/codec/sink.h"
 
 namespace tolm::card {
-namespace {
+namespace card_model_checks_test {
 
 using model::ModelInterface;
 using model::ModelSignature;
@@ -199,5 +199,5 @@ TEST(ModelSpecErrorConversion, CodesMessagesAndDetails) {
   EXPECT_EQ(model_spec_error_to_tolm_error(err(Kind::InputsEmpty)).status(), 400);
 }
 
-}  // namespace
+}  // namespace card_model_checks_test
 }  // namespace tolm::card

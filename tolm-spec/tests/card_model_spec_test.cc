@@ -7,7 +7,7 @@
 #include "tolm/card/model_spec.h"
 
 namespace tolm::card::model {
-namespace {
+namespace card_model_spec_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -375,5 +375,5 @@ TEST(ModelSpec, WrittenFormReadsBack) {
   }
 }
 
-}  // namespace
+}  // namespace card_model_spec_test
 }  // namespace tolm::card::model

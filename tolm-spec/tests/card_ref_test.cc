@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolm::spec {
-namespace {
+namespace card_ref_test {
 
 constexpr const char* kUid = "0190a4b2-c3d4-7e8f-9a0b-1c2d3e4f5a6b";
 
@@ -124,5 +124,5 @@ TEST(RefRead, TriesEachFormInOrder) {
   EXPECT_EQ(read_error(R"(["Data","abc","1.0.0"])", true), "ok");
 }
 
-}  // namespace
+}  // namespace card_ref_test
 }  // namespace tolm::spec

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolm::cardspec {
-namespace {
+namespace card_spec_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -87,5 +87,5 @@ TEST(CardSpec, JsonValuesOfReferencesAndOperators) {
   EXPECT_TRUE(value.get("timeout_seconds")->is_uint());
 }
 
-}  // namespace
+}  // namespace card_spec_test
 }  // namespace tolm::cardspec

@@ -7,7 +7,7 @@
 #include "tolm/codec/source.h"
 
 namespace tolm::codec {
-namespace {
+namespace codec_json_test {
 
 std::string parse_error(std::string_view text) {
   auto v = parse_json(text);
@@ -164,5 +164,5 @@ TEST(JsonWrite, RoundTripKeepsEveryValue) {
   EXPECT_EQ(*v, *pretty);
 }
 
-}  // namespace
+}  // namespace codec_json_test
 }  // namespace tolm::codec

@@ -75,7 +75,7 @@ struct Record<Stamp> {
 }  // namespace tolm::codec
 
 namespace tolm::codec::toml::testing {
-namespace {
+namespace codec_toml_test {
 
 TEST(TomlDocument, KeepsFileOrderSpansAndLayouts) {
   auto root = parse_document(
@@ -225,5 +225,5 @@ TEST(TomlSource, HoldAndNesting) {
   EXPECT_EQ(out.error().message, "recursion limit exceeded");
 }
 
-}  // namespace
+}  // namespace codec_toml_test
 }  // namespace tolm::codec::toml::testing

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace codec_try_test {
 
 struct Narrow {
   std::string text;
@@ -59,4 +59,4 @@ TEST(TryMacros, ExpressionEvaluatedOnce) {
   EXPECT_EQ(calls, 2);
 }
 
-}  // namespace
+}  // namespace codec_try_test

@@ -31,30 +31,29 @@ struct Doc {
 }  // namespace tolm::codec::yamltest
 
 namespace tolm::codec {
-using namespace yamltest;
 template <>
-struct Record<Bump> {
+struct Record<yamltest::Bump> {
   static constexpr std::string_view name = "Bump";
-  static constexpr auto fields = std::make_tuple(field("identifier", &Bump::identifier));
+  static constexpr auto fields = std::make_tuple(field("identifier", &yamltest::Bump::identifier));
 };
 template <>
-struct Union<Step> {
+struct Union<yamltest::Step> {
   static constexpr std::string_view name = "Step";
   static constexpr Tagging tagging = Tagging::External;
   static constexpr std::array<std::string_view, 2> names = {"major", "pre"};
 };
 template <>
-struct Record<Doc> {
+struct Record<yamltest::Doc> {
   static constexpr std::string_view name = "Doc";
   static constexpr auto fields = std::make_tuple(
-      field("name", &Doc::name), field("count", &Doc::count).or_default(),
-      field("tags", &Doc::tags).or_default(), field("step", &Doc::step).skip_if_none(),
-      field("ratio", &Doc::ratio).or_default());
+      field("name", &yamltest::Doc::name), field("count", &yamltest::Doc::count).or_default(),
+      field("tags", &yamltest::Doc::tags).or_default(), field("step", &yamltest::Doc::step).skip_if_none(),
+      field("ratio", &yamltest::Doc::ratio).or_default());
 };
 }  // namespace tolm::codec
 
 namespace tolm::codec::yamltest {
-namespace {
+namespace codec_yaml_test {
 
 TEST(YamlCodec, WritesAndReadsBack) {
   Doc d{"card: one", 3, {"true", "x"}, Step(Bump{"rc.1"}), 0.5};
@@ -125,5 +124,5 @@ TEST(YamlCodec, DeepDocumentsFailInOrder) {
   EXPECT_EQ(r.error().message, "recursion limit exceeded");
 }
 
-}  // namespace
+}  // namespace codec_yaml_test
 }  // namespace tolm::codec::yamltest

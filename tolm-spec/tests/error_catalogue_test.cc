@@ -10,7 +10,7 @@
 #include <utility>
 
 namespace tolm::error {
-namespace {
+namespace error_catalogue_test {
 
 std::uint16_t status_in_code(std::string_view code) {
   // "TOLM_" area "_" ddd "_" name; no area holds a digit.
@@ -208,5 +208,5 @@ TEST(ErrorCatalogue, WireNamesAreExactAndCaseSensitive) {
   }
 }
 
-}  // namespace
+}  // namespace error_catalogue_test
 }  // namespace tolm::error

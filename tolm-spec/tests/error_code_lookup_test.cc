@@ -10,7 +10,7 @@
 #include "tolm/error/tolm_error.h"
 
 namespace tolm::error {
-namespace {
+namespace error_code_lookup_test {
 
 std::uint16_t status_in_code(std::string_view code) {
   // "TOLM_" area "_" ddd "_" name; no area holds a digit.
@@ -103,5 +103,5 @@ TEST(ErrorCodeLookup, AllCodesListsEveryCodeOnceWithTheNestedCodesInPlace) {
   EXPECT_EQ(found, 227);
 }
 
-}  // namespace
+}  // namespace error_code_lookup_test
 }  // namespace tolm::error

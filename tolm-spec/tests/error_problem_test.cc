@@ -9,7 +9,7 @@
 #include "tolm/error/tolm_error.h"
 
 namespace tolm::error {
-namespace {
+namespace error_problem_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -97,5 +97,5 @@ TEST(TolmProblem, RepeatedKeyInTextIsRefused) {
   EXPECT_EQ(p.error().message, "duplicate field `title`");
 }
 
-}  // namespace
+}  // namespace error_problem_test
 }  // namespace tolm::error

@@ -11,7 +11,7 @@
 #include "tolm/error/error_codec.h"
 
 namespace tolm::error {
-namespace {
+namespace error_storage_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -196,5 +196,5 @@ TEST(StorageError, ReadsFromTextThroughTheSharedEngine) {
   EXPECT_EQ(codec::encode_value(*e), e->details_json());
 }
 
-}  // namespace
+}  // namespace error_storage_test
 }  // namespace tolm::error

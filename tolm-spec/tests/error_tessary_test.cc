@@ -16,7 +16,7 @@
 #include "tolm/error/error_codec.h"
 
 namespace tolm::error {
-namespace {
+namespace error_tessary_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -284,5 +284,5 @@ TEST(TessaryError, AbsentColumnReadsAsNone) {
   EXPECT_EQ(layout->field, PhysicalLayoutField::Partition);
 }
 
-}  // namespace
+}  // namespace error_tessary_test
 }  // namespace tolm::error

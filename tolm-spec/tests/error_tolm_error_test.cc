@@ -16,7 +16,7 @@
 #include "tolm/error/problem.h"
 
 namespace tolm::error {
-namespace {
+namespace error_tolm_error_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -313,5 +313,5 @@ TEST(TolmErrorJson, RepeatedKeysInTextAreRefused) {
   }
 }
 
-}  // namespace
+}  // namespace error_tolm_error_test
 }  // namespace tolm::error

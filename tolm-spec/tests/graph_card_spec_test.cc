@@ -15,7 +15,7 @@
 #include "tolm/graph/walk.h"
 
 namespace tolm::graph {
-namespace {
+namespace graph_card_spec_test {
 
 using spec::CardKind;
 using spec::CardRef;
@@ -138,5 +138,5 @@ TEST(SubmissionPipeline, SpecsThatDoNotDecode) {
       << data.error().text();
 }
 
-}  // namespace
+}  // namespace graph_card_spec_test
 }  // namespace tolm::graph

@@ -9,7 +9,7 @@
 #include "tolm/spec/card_identity.h"
 
 namespace tolm::graph {
-namespace {
+namespace graph_identity_test {
 
 using spec::CardIdentity;
 using spec::CardKind;
@@ -137,5 +137,5 @@ TEST(GraphError, VariantIndexIsFixed) {
   EXPECT_EQ(GraphError(InvalidSpec{}).index(), 7u);
 }
 
-}  // namespace
+}  // namespace graph_identity_test
 }  // namespace tolm::graph

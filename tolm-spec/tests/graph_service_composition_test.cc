@@ -8,7 +8,7 @@
 #include "graph_test_support.h"
 
 namespace tolm::graph {
-namespace {
+namespace graph_service_composition_test {
 
 using spec::CardKind;
 using testing::card;
@@ -217,5 +217,5 @@ TEST(ServiceComposition, ReferencesThatCannotBeFormed) {
   EXPECT_EQ(check({submission(CardKind::Agent, "agent", "{}", std::nullopt)}, kService), "ok");
 }
 
-}  // namespace
+}  // namespace graph_service_composition_test
 }  // namespace tolm::graph

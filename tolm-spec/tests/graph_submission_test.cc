@@ -9,7 +9,7 @@
 #include "tolm/graph/submission.h"
 
 namespace tolm::graph {
-namespace {
+namespace graph_submission_test {
 
 using spec::CardKind;
 using spec::CardRef;
@@ -186,5 +186,5 @@ TEST(SpecSerializationError, Text) {
             "spec serialization failed: key must be a string at line 3 column 7");
 }
 
-}  // namespace
+}  // namespace graph_submission_test
 }  // namespace tolm::graph

@@ -21,7 +21,7 @@
 #include "tolm/verify/verifier_spec.h"
 
 namespace tolm::graph {
-namespace {
+namespace graph_walk_test {
 
 using spec::CardKind;
 using spec::CardRef;
@@ -355,5 +355,5 @@ TEST(ProjectReferences, ComponentAliases) {
                                  {agent, "api"}, {agent, "mcp"}, {prompt, std::nullopt}}));
 }
 
-}  // namespace
+}  // namespace graph_walk_test
 }  // namespace tolm::graph

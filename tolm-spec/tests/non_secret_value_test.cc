@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolm::spec {
-namespace {
+namespace non_secret_value_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -98,5 +98,5 @@ TEST(SharedReaders, RefListAndValueMap) {
   EXPECT_TRUE((*refs)[1].card());
 }
 
-}  // namespace
+}  // namespace non_secret_value_test
 }  // namespace tolm::spec

@@ -9,7 +9,7 @@
 #include "tolm/codec/yaml_codec.h"
 
 namespace tolm::prompt {
-namespace {
+namespace prompt_authored_test {
 
 using testing::held_error;
 using testing::value_error;
@@ -198,5 +198,5 @@ TEST(AuthoredPrompt, WritesDeclarationOrderAndLeavesAbsentOut) {
   EXPECT_EQ(*back, full);
 }
 
-}  // namespace
+}  // namespace prompt_authored_test
 }  // namespace tolm::prompt

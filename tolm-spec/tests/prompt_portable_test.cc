@@ -6,7 +6,7 @@
 #include "tolm/codec/yaml_codec.h"
 
 namespace tolm::prompt {
-namespace {
+namespace prompt_portable_test {
 
 using testing::held_error;
 using testing::value_error;
@@ -172,5 +172,5 @@ TEST(PortableMessage, WrittenFormReadsBack) {
   EXPECT_EQ(*back, m);
 }
 
-}  // namespace
+}  // namespace prompt_portable_test
 }  // namespace tolm::prompt

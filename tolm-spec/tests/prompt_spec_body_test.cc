@@ -5,7 +5,7 @@
 #include "prompt_test_support.h"
 
 namespace tolm::prompt {
-namespace {
+namespace prompt_spec_body_test {
 
 struct Case {
   std::string json;
@@ -54,5 +54,5 @@ TEST(PromptCardSpec, WithoutAnEngineNoPromptIsTakenAsValid) {
             "installed)");
 }
 
-}  // namespace
+}  // namespace prompt_spec_body_test
 }  // namespace tolm::prompt

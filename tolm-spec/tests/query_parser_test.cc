@@ -7,7 +7,7 @@
 #include "tolm/codec/sink.h"
 
 namespace tolm::query {
-namespace {
+namespace query_parser_test {
 
 // The tree's shape: groups as And[...], Or[...], Not[...]; predicates in their text.
 std::string shape(const QueryExpr& e) {
@@ -228,5 +228,5 @@ TEST(QueryParser, ErrorKinds) {
   EXPECT_EQ(parse_query("a =").error().status(), 400);
 }
 
-}  // namespace
+}  // namespace query_parser_test
 }  // namespace tolm::query

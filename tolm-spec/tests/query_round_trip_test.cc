@@ -12,7 +12,7 @@
 #include "tolm/query/parse.h"
 
 namespace tolm::query {
-namespace {
+namespace query_round_trip_test {
 
 using C = QueryComparison;
 
@@ -223,5 +223,5 @@ TEST(QueryRoundTrip, GeneratedTrees) {
   EXPECT_GT(checked, 1000);
 }
 
-}  // namespace
+}  // namespace query_round_trip_test
 }  // namespace tolm::query

@@ -9,7 +9,7 @@
 #include "tolm/codec/sink.h"
 
 namespace tolm::query {
-namespace {
+namespace query_tokenizer_test {
 
 std::string kind_name(QueryTokenKind kind) {
   static const char* const kNames[] = {
@@ -163,5 +163,5 @@ TEST(QueryTokenizer, LexicalErrors) {
   }
 }
 
-}  // namespace
+}  // namespace query_tokenizer_test
 }  // namespace tolm::query

@@ -9,7 +9,7 @@
 #include "tolm/service/mcp_audit_spec.h"
 
 namespace tolm::service {
-namespace {
+namespace service_card_refs_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -90,5 +90,5 @@ TEST(CardRefsInBodies, SiblingGivenTwiceFailsTheSiblingForm) {
   EXPECT_EQ(r.error().to_string(), kMismatch);
 }
 
-}  // namespace
+}  // namespace service_card_refs_test
 }  // namespace tolm::service

@@ -7,7 +7,7 @@
 #include "card_spec_test_support.h"
 
 namespace tolm::service {
-namespace {
+namespace service_experiment_spec_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -263,5 +263,5 @@ TEST(ExperimentSpec, PartReaders) {
   EXPECT_TRUE(read_experiment_spec(codec::Object{}));
 }
 
-}  // namespace
+}  // namespace service_experiment_spec_test
 }  // namespace tolm::service

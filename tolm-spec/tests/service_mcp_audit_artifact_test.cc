@@ -5,7 +5,7 @@
 #include "tolm/service/mcp_audit_spec.h"
 
 namespace tolm::service {
-namespace {
+namespace service_mcp_audit_artifact_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -142,5 +142,5 @@ TEST(ArtifactSpec, LargeSizeInTextIsAFloatAndRefused) {
   EXPECT_FALSE(*none);
 }
 
-}  // namespace
+}  // namespace service_mcp_audit_artifact_test
 }  // namespace tolm::service

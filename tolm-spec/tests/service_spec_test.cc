@@ -8,7 +8,7 @@
 #include "tolm/codec/yaml_codec.h"
 
 namespace tolm::service {
-namespace {
+namespace service_spec_test {
 
 using card::testing::expect_round_trip;
 using card::testing::from_value;
@@ -170,5 +170,5 @@ TEST(ServiceSpec, ReadsAndWritesYaml) {
   EXPECT_EQ(*written, yaml);
 }
 
-}  // namespace
+}  // namespace service_spec_test
 }  // namespace tolm::service

@@ -8,7 +8,7 @@
 #include "card_spec_test_support.h"
 
 namespace tolm::source {
-namespace {
+namespace source_connections_test {
 
 using card::testing::expect_round_trip;
 
@@ -212,5 +212,5 @@ TEST(SqlConnection, RepeatedKeysAreRefused) {
             "duplicate field `vendor`");
 }
 
-}  // namespace
+}  // namespace source_connections_test
 }  // namespace tolm::source

@@ -8,7 +8,7 @@
 #include "tolm/verify/binding_checks.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_binding_checks_test {
 
 template <class T>
 T read_ok(std::string_view json) {
@@ -169,5 +169,5 @@ TEST(CollectBindingSiteErrors, MisplacedAndChecked) {
                   .empty());
 }
 
-}  // namespace
+}  // namespace verify_binding_checks_test
 }  // namespace tolm::verify

@@ -7,7 +7,7 @@
 #include "tolm/verify/binding.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_binding_test {
 
 using codec::decode_json;
 using codec::decode_value;
@@ -79,5 +79,5 @@ TEST(VerificationBinding, Refusals) {
   EXPECT_EQ(dup.error().message, "duplicate field `verifier`");
 }
 
-}  // namespace
+}  // namespace verify_binding_test
 }  // namespace tolm::verify

@@ -7,7 +7,7 @@
 #include "tolm/verify/comparison_operator.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_comparison_operator_test {
 
 std::string read_error(std::string_view json) {
   auto v = codec::parse_json(json);
@@ -168,5 +168,5 @@ TEST(ComparisonOperator, ParameterView) {
   EXPECT_EQ(std::get<op::MatchesRegex>(view->parameters).pattern, "^a+$");
 }
 
-}  // namespace
+}  // namespace verify_comparison_operator_test
 }  // namespace tolm::verify

@@ -9,7 +9,7 @@
 #include "tolm/verify/drift_checks.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_drift_checks_test {
 
 DriftSpec spec_of(std::string_view json) {
   auto r = codec::decode_json<DriftSpec>(json);
@@ -126,5 +126,5 @@ TEST(DriftChecks, ErrorsAndDetails) {
             R"({"field":"signal.features","duplicate":"a"})");
 }
 
-}  // namespace
+}  // namespace verify_drift_checks_test
 }  // namespace tolm::verify

@@ -7,7 +7,7 @@
 #include "tolm/verify/drift_spec.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_drift_spec_test {
 
 template <class T>
 std::string error_of(std::string_view json, bool held = false) {
@@ -154,5 +154,5 @@ TEST(DriftSpec, Refusals) {
   }
 }
 
-}  // namespace
+}  // namespace verify_drift_spec_test
 }  // namespace tolm::verify

@@ -7,7 +7,7 @@
 #include "tolm/verify/eval_checks.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_eval_checks_test {
 
 EvalSpec spec_of(std::string_view json) {
   auto r = codec::decode_json<EvalSpec>(json);
@@ -144,5 +144,5 @@ TEST(ValidateEvalSpec, DatasetKindAfterEveryTask) {
             R"({"field":"llm_judge.judge_ref","expected":"Agent","got":"Prompt"})");
 }
 
-}  // namespace
+}  // namespace verify_eval_checks_test
 }  // namespace tolm::verify

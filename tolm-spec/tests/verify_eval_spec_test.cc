@@ -7,7 +7,7 @@
 #include "tolm/verify/eval_spec.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_eval_spec_test {
 
 template <class T>
 std::string error_of(std::string_view json, bool held = false) {
@@ -120,5 +120,5 @@ TEST(EvalSpec, Refusals) {
             "invalid length 7, expected 6 elements in sequence");
 }
 
-}  // namespace
+}  // namespace verify_eval_spec_test
 }  // namespace tolm::verify

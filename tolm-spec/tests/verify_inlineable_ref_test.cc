@@ -25,7 +25,7 @@ struct Record<verify::testing::Action> {
 }  // namespace tolm::codec
 
 namespace tolm::verify::testing {
-namespace {
+namespace verify_inlineable_ref_test {
 
 using codec::decode_json;
 using codec::encode_json;
@@ -94,5 +94,5 @@ TEST(InlineableRef, WrittenInTheFormRead) {
   EXPECT_NE(a, b);
 }
 
-}  // namespace
+}  // namespace verify_inlineable_ref_test
 }  // namespace tolm::verify::testing

@@ -8,7 +8,7 @@
 #include "tolm/verify/task_plan.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_task_plan_test {
 
 // A task map from (id, depends_on) pairs.
 EvalTaskMap tasks(std::initializer_list<std::pair<const char*, std::vector<const char*>>> spec) {
@@ -93,5 +93,5 @@ TEST(TaskPlan, Failures) {
   EXPECT_EQ(m->dependency.text, "q");
 }
 
-}  // namespace
+}  // namespace verify_task_plan_test
 }  // namespace tolm::verify

@@ -7,7 +7,7 @@
 #include "tolm/verify/verifier_spec.h"
 
 namespace tolm::verify {
-namespace {
+namespace verify_verifier_spec_test {
 
 std::string error_of(std::string_view json) {
   auto v = codec::parse_json(json);
@@ -120,5 +120,5 @@ TEST(VerifierSpec, Refusals) {
             "invalid length 7, expected fewer elements in array");
 }
 
-}  // namespace
+}  // namespace verify_verifier_spec_test
 }  // namespace tolm::verify

@@ -4,16 +4,11 @@
 #include <string>
 
 #include "tolm/codec/yaml.h"
+#include "yaml_test_support.h"
 
 namespace tolm::codec::yaml {
 
-// Readable failures (the same inline definition in each YAML test file).
-inline void PrintTo(const Error& e, std::ostream* os) {
-  *os << e.message;
-  if (e.mark) *os << " @" << e.mark->line << ":" << e.mark->column << "+" << e.mark->offset;
-}
-
-namespace {
+namespace yaml_reader_test {
 
 Node parse_ok(std::string_view text) {
   auto doc = parse_document(text);
@@ -409,5 +404,5 @@ TEST(YamlReader, PlainNullSpellings) {
   }
 }
 
-}  // namespace
+}  // namespace yaml_reader_test
 }  // namespace tolm::codec::yaml

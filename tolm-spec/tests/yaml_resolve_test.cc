@@ -7,16 +7,11 @@
 #include <string>
 
 #include "tolm/codec/yaml.h"
+#include "yaml_test_support.h"
 
 namespace tolm::codec::yaml {
 
-// Readable failures (the same inline definition in each YAML test file).
-inline void PrintTo(const Error& e, std::ostream* os) {
-  *os << e.message;
-  if (e.mark) *os << " @" << e.mark->line << ":" << e.mark->column << "+" << e.mark->offset;
-}
-
-namespace {
+namespace yaml_resolve_test {
 
 // The value node of the document "v: <text>".
 Node value_node(std::string_view text) {
@@ -363,5 +358,5 @@ TEST(YamlResolve, JsonValueFailures) {
   EXPECT_FALSE(to_json_value(*tagged).has_value());
 }
 
-}  // namespace
+}  // namespace yaml_resolve_test
 }  // namespace tolm::codec::yaml

@@ -14,7 +14,7 @@
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client {
-namespace {
+namespace auth_state_test {
 
 using testing_support::FakePlatform;
 using testing_support::json_reply;
@@ -353,5 +353,5 @@ TEST_F(AuthStateTest, BuildFailsOnlyForTheAuthClient) {
   EXPECT_EQ(s.error().field(), "http_config.base_url");
 }
 
-}  // namespace
+}  // namespace auth_state_test
 }  // namespace tolm::client

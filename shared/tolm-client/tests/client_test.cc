@@ -10,7 +10,7 @@
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client {
-namespace {
+namespace client_test {
 
 using testing_support::FakePlatform;
 using testing_support::json_reply;
@@ -283,5 +283,5 @@ TEST(GatewayCaller, BindSetsBothTexts) {
   EXPECT_EQ(bound.card_uid, "");
 }
 
-}  // namespace
+}  // namespace client_test
 }  // namespace tolm::client

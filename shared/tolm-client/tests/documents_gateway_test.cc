@@ -8,7 +8,7 @@
 #include "tolm/codec/source.h"
 
 namespace tolm::client {
-namespace {
+namespace documents_gateway_test {
 
 using Category = DocumentDecodeCategory;
 
@@ -423,5 +423,5 @@ TEST(UuidField, ExplainsWhatItRefuses) {
             "invalid character: expected `u`, found `U` at 1");
 }
 
-}  // namespace
+}  // namespace documents_gateway_test
 }  // namespace tolm::client

@@ -9,7 +9,7 @@
 #include "tolm/codec/source.h"
 
 namespace tolm::client::errors {
-namespace {
+namespace errors_mapping_test {
 
 using codec::Value;
 using error::ErrorKind;
@@ -397,5 +397,5 @@ TEST(ClientErrorFromProblem, ReadsCodeDetailAndDetails) {
   EXPECT_EQ(e.details(), json(R"({"uid": "u"})"));
 }
 
-}  // namespace
+}  // namespace errors_mapping_test
 }  // namespace tolm::client::errors

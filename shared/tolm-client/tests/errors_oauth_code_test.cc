@@ -7,7 +7,7 @@
 #include "tolm/codec/source.h"
 
 namespace tolm::client::errors {
-namespace {
+namespace errors_oauth_code_test {
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);
@@ -43,5 +43,5 @@ TEST(OAuthErrorCode, RefusesEverythingElse) {
   }
 }
 
-}  // namespace
+}  // namespace errors_oauth_code_test
 }  // namespace tolm::client::errors

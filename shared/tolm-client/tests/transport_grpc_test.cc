@@ -23,7 +23,7 @@
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client::transport {
-namespace {
+namespace transport_grpc_test {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
@@ -205,5 +205,5 @@ TEST(GrpcChannel, HttpsIsVerifiedTls) {
   std::filesystem::remove_all(dir);
 }
 
-}  // namespace
+}  // namespace transport_grpc_test
 }  // namespace tolm::client::transport

@@ -28,7 +28,7 @@
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client::transport {
-namespace {
+namespace transport_http_test {
 
 namespace asio = boost::asio;
 using namespace std::chrono_literals;
@@ -400,19 +400,19 @@ struct Item {
   std::uint64_t size = 0;
 };
 
-}  // namespace
+}  // namespace transport_http_test
 }  // namespace tolm::client::transport
 
 template <>
-struct tolm::codec::Record<tolm::client::transport::Item> {
-  using S = tolm::client::transport::Item;
+struct tolm::codec::Record<tolm::client::transport::transport_http_test::Item> {
+  using S = tolm::client::transport::transport_http_test::Item;
   static constexpr std::string_view name = "Item";
   static constexpr Unknown unknown = Unknown::Refuse;
   static constexpr auto fields = std::make_tuple(field("name", &S::name), field("size", &S::size));
 };
 
 namespace tolm::client::transport {
-namespace {
+namespace transport_http_test {
 
 template <class Answer>
 std::expected<Answer, TolmError> typed(const TransportContext& ctx, std::string method, std::string path) {
@@ -818,5 +818,5 @@ TEST_F(HttpTransportTest, ClientBlockingSendFromAThreadOutsideTheRuntime) {
   EXPECT_EQ(seen[0].body, "a=1");
 }
 
-}  // namespace
+}  // namespace transport_http_test
 }  // namespace tolm::client::transport

@@ -10,7 +10,7 @@
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client::transport {
-namespace {
+namespace transport_request_test {
 
 namespace asio = boost::asio;
 constexpr std::string_view kOrigin = "https://api.example.com";
@@ -156,5 +156,5 @@ TEST(PercentEncode, KeepsUnreservedOnly) {
   EXPECT_EQ(percent_encode(""), "");
 }
 
-}  // namespace
+}  // namespace transport_request_test
 }  // namespace tolm::client::transport

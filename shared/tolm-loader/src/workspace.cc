@@ -18,8 +18,8 @@
 namespace tolm::loader {
 
 namespace fs = std::filesystem;
-using codec::toml::Node;
-using codec::toml::NodeKind;
+using TomlNode = codec::toml::Node;
+using TomlNodeKind = codec::toml::NodeKind;
 
 namespace {
 
@@ -86,7 +86,7 @@ struct SchemaFailure {
 using Entries = std::vector<const codec::toml::Entry*>;
 
 // A table's entries in ascending byte order of their keys.
-Entries sorted_entries(const Node& table) {
+Entries sorted_entries(const TomlNode& table) {
   Entries out;
   out.reserve(table.entries.size());
   for (const auto& e : table.entries) out.push_back(&e);
@@ -98,17 +98,19 @@ std::string join(std::string_view prefix, std::string_view key) {
   return prefix.empty() ? std::string(key) : std::string(prefix) + "." + std::string(key);
 }
 
-SchemaFailure wrong_type(const Node& node, std::string_view expected, std::string where) {
+SchemaFailure wrong_type(const TomlNode& node, std::string_view expected, std::string where) {
   return {codec::invalid_type(codec::toml::describe_node(node), expected).message, std::move(where)};
 }
 
 // A string where a string is wanted; a date-time counts as its text.
-std::expected<std::string, SchemaFailure> read_text(const Node& node, const std::string& where) {
-  if (node.kind == NodeKind::String || node.kind == NodeKind::DateTime) return node.text;
+std::expected<std::string, SchemaFailure> read_text(const TomlNode& node,
+                                                    const std::string& where) {
+  if (node.kind == TomlNodeKind::String || node.kind == TomlNodeKind::DateTime) return node.text;
   return std::unexpected(wrong_type(node, "a string", where));
 }
 
-std::expected<TextMap, SchemaFailure> read_text_map(const Node& node, const std::string& where, bool labels) {
+std::expected<TextMap, SchemaFailure> read_text_map(const TomlNode& node, const std::string& where,
+                                                    bool labels) {
   if (!node.is_table()) return std::unexpected(wrong_type(node, "a map", where));
   TextMap out;
   for (const auto* e : sorted_entries(node)) {
@@ -126,7 +128,7 @@ std::expected<TextMap, SchemaFailure> read_text_map(const Node& node, const std:
   return out;
 }
 
-std::expected<Defaults, SchemaFailure> read_defaults(const Node& node, const std::string& where,
+std::expected<Defaults, SchemaFailure> read_defaults(const TomlNode& node, const std::string& where,
                                                      std::string_view expected) {
   if (!node.is_table()) return std::unexpected(wrong_type(node, expected, where));
   Defaults out;
@@ -151,7 +153,7 @@ std::expected<Defaults, SchemaFailure> read_defaults(const Node& node, const std
   return out;
 }
 
-std::expected<TolmConfig, SchemaFailure> read_config(const Node& root) {
+std::expected<TolmConfig, SchemaFailure> read_config(const TomlNode& root) {
   TolmConfig out;
   for (const auto* e : sorted_entries(root)) {
     if (e->key == "defaults") {
@@ -175,7 +177,7 @@ std::expected<TolmConfig, SchemaFailure> read_config(const Node& root) {
 }
 
 // The table label of the first table that defaults `name`, checked before anything else.
-std::optional<std::string> defaulted_name_table(const Node& root) {
+std::optional<std::string> defaulted_name_table(const TomlNode& root) {
   if (const auto* d = root.find("defaults"); d && d->value.is_table() && d->value.find("name"))
     return std::string("[defaults]");
   if (const auto* k = root.find("kind"); k && k->value.is_table()) {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolm::utils {
-namespace {
+namespace errors_test {
 
 std::vector<std::string> keys(const codec::Value& v) {
   std::vector<std::string> out;
@@ -56,5 +56,5 @@ TEST(InternalErrors, Shapes) {
   }
 }
 
-}  // namespace
+}  // namespace errors_test
 }  // namespace tolm::utils

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace tolm::utils {
-namespace {
+namespace json_order_test {
 
 using codec::Array;
 using codec::Object;
@@ -45,5 +45,5 @@ TEST(SortJsonKeys, LeavesScalarsEmptyContainersAndNumberKindsAlone) {
   EXPECT_TRUE(nums.get("u")->is_uint());
 }
 
-}  // namespace
+}  // namespace json_order_test
 }  // namespace tolm::utils

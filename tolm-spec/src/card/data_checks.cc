@@ -11,10 +11,10 @@ namespace tolm::card {
 
 namespace {
 
-using Kind = DataSpecError::Kind;
+using DataKind = DataSpecError::Kind;
 using data::DataInterfaceKind;
 
-DataSpecError make_error(Kind kind, std::string text = {}) {
+DataSpecError make_error(DataKind kind, std::string text = {}) {
   DataSpecError e;
   e.kind = kind;
   e.text = std::move(text);
@@ -43,11 +43,12 @@ std::expected<void, DataSpecError> check_schema(const data::DataSpec& spec) {
   const DataInterfaceKind kind = spec.interface.kind();
   if (spec.schema.columns.empty() && needs_columns(kind)) {
     return std::unexpected(
-        make_error(Kind::EmptySchema, std::string(data::data_interface_kind_name(kind))));
+        make_error(DataKind::EmptySchema, std::string(data::data_interface_kind_name(kind))));
   }
   std::set<std::string_view> seen;
   for (const auto& f : spec.schema.columns) {
-    if (!seen.insert(f.name).second) return std::unexpected(make_error(Kind::DuplicateColumn, f.name));
+    if (!seen.insert(f.name).second)
+      return std::unexpected(make_error(DataKind::DuplicateColumn, f.name));
   }
   return {};
 }
@@ -55,7 +56,7 @@ std::expected<void, DataSpecError> check_schema(const data::DataSpec& spec) {
 std::expected<void, DataSpecError> check_split_keys(const data::DataSpec& spec) {
   for (const auto& [key, split] : spec.splits) {
     if (key != split.label) {
-      DataSpecError e = make_error(Kind::SplitKeyLabelMismatch, key);
+      DataSpecError e = make_error(DataKind::SplitKeyLabelMismatch, key);
       e.label = split.label;
       return std::unexpected(std::move(e));
     }
@@ -65,7 +66,7 @@ std::expected<void, DataSpecError> check_split_keys(const data::DataSpec& spec) 
 
 std::expected<void, DataSpecError> check_sql_queries(const data::DataSpec& spec) {
   if (spec.interface.kind() == DataInterfaceKind::Sql && (!spec.sql || spec.sql->queries.empty())) {
-    return std::unexpected(make_error(Kind::SqlQueriesEmpty));
+    return std::unexpected(make_error(DataKind::SqlQueriesEmpty));
   }
   return {};
 }
@@ -80,30 +81,30 @@ bool is_lower_hex_digest(std::string_view text) {
 
 std::string DataSpecError::message() const {
   switch (kind) {
-    case Kind::EmptySchema:
+    case DataKind::EmptySchema:
       return "schema must be non-empty for interface kind " + text;
-    case Kind::DuplicateColumn:
+    case DataKind::DuplicateColumn:
       return "duplicate column name: " + text;
-    case Kind::SplitRuleUnknownColumn:
+    case DataKind::SplitRuleUnknownColumn:
       return "rule-based split references unknown column: " + text;
-    case Kind::TargetColumnUnknown:
+    case DataKind::TargetColumnUnknown:
       return "target column not present in schema: " + text;
-    case Kind::SplitKeyLabelMismatch:
+    case DataKind::SplitKeyLabelMismatch:
       return "split key " + text + " does not match strategy label " + label;
-    case Kind::IndexRangeOrder:
+    case DataKind::IndexRangeOrder:
       return "split index range invalid: start " + std::to_string(start) + " > stop " +
              std::to_string(stop);
-    case Kind::SplitIndicesInvalid:
+    case DataKind::SplitIndicesInvalid:
       return "split indices must be non-negative and unique";
-    case Kind::Sha256Invalid:
+    case DataKind::Sha256Invalid:
       return "stats.sha256 must be 64-char lowercase hex";
-    case Kind::ByteCountZero:
+    case DataKind::ByteCountZero:
       return "stats.byte_count must be > 0";
-    case Kind::SqlQueriesEmpty:
+    case DataKind::SqlQueriesEmpty:
       return "SqlMeta requires non-empty sql.queries";
-    case Kind::SqlDefaultMissing:
+    case DataKind::SqlDefaultMissing:
       return "sql.default_query " + text + " missing from sql.queries";
-    case Kind::HuggingfaceRevisionInvalid:
+    case DataKind::HuggingfaceRevisionInvalid:
       return "HuggingfaceMeta.revision must match " + std::string(kHfRevisionPattern) + ": " + text;
   }
   return {};
@@ -112,30 +113,30 @@ std::string DataSpecError::message() const {
 std::string DataSpecError::debug_string() const {
   auto q = [](const std::string& s) { return semver::quoted_string(s); };
   switch (kind) {
-    case Kind::EmptySchema:
+    case DataKind::EmptySchema:
       return "EmptySchema { kind: " + q(text) + " }";
-    case Kind::DuplicateColumn:
+    case DataKind::DuplicateColumn:
       return "DuplicateColumn(" + q(text) + ")";
-    case Kind::SplitRuleUnknownColumn:
+    case DataKind::SplitRuleUnknownColumn:
       return "SplitRuleUnknownColumn(" + q(text) + ")";
-    case Kind::TargetColumnUnknown:
+    case DataKind::TargetColumnUnknown:
       return "TargetColumnUnknown(" + q(text) + ")";
-    case Kind::SplitKeyLabelMismatch:
+    case DataKind::SplitKeyLabelMismatch:
       return "SplitKeyLabelMismatch { key: " + q(text) + ", label: " + q(label) + " }";
-    case Kind::IndexRangeOrder:
+    case DataKind::IndexRangeOrder:
       return "IndexRangeOrder { start: " + std::to_string(start) + ", stop: " +
              std::to_string(stop) + " }";
-    case Kind::SplitIndicesInvalid:
+    case DataKind::SplitIndicesInvalid:
       return "SplitIndicesInvalid";
-    case Kind::Sha256Invalid:
+    case DataKind::Sha256Invalid:
       return "Sha256Invalid";
-    case Kind::ByteCountZero:
+    case DataKind::ByteCountZero:
       return "ByteCountZero";
-    case Kind::SqlQueriesEmpty:
+    case DataKind::SqlQueriesEmpty:
       return "SqlQueriesEmpty";
-    case Kind::SqlDefaultMissing:
+    case DataKind::SqlDefaultMissing:
       return "SqlDefaultMissing(" + q(text) + ")";
-    case Kind::HuggingfaceRevisionInvalid:
+    case DataKind::HuggingfaceRevisionInvalid:
       return "HuggingfaceRevisionInvalid(" + q(text) + ")";
   }
   return {};
@@ -145,7 +146,7 @@ std::expected<void, DataSpecError> check_split_rule_columns(const data::DataSpec
   for (const auto& [key, split] : spec.splits) {
     if (const auto* rule = std::get_if<data::ColumnRule>(&split.strategy)) {
       if (!has_column(spec.schema, rule->name)) {
-        return std::unexpected(make_error(Kind::SplitRuleUnknownColumn, rule->name));
+        return std::unexpected(make_error(DataKind::SplitRuleUnknownColumn, rule->name));
       }
     }
   }
@@ -156,7 +157,7 @@ std::expected<void, DataSpecError> check_target_columns(const data::DataSpec& sp
   if (spec.schema.columns.empty()) return {};
   for (const auto& target : spec.target_columns) {
     if (!has_column(spec.schema, target)) {
-      return std::unexpected(make_error(Kind::TargetColumnUnknown, target));
+      return std::unexpected(make_error(DataKind::TargetColumnUnknown, target));
     }
   }
   return {};
@@ -166,7 +167,7 @@ std::expected<void, DataSpecError> check_index_ranges(const data::DataSpec& spec
   for (const auto& [key, split] : spec.splits) {
     if (const auto* range = std::get_if<data::IndexRange>(&split.strategy)) {
       if (range->start > range->stop) {
-        DataSpecError e = make_error(Kind::IndexRangeOrder);
+        DataSpecError e = make_error(DataKind::IndexRangeOrder);
         e.start = range->start;
         e.stop = range->stop;
         return std::unexpected(std::move(e));
@@ -182,7 +183,7 @@ std::expected<void, DataSpecError> check_split_indices(const data::DataSpec& spe
       std::set<std::int64_t> seen;
       for (std::int64_t i : *indices) {
         if (i < 0 || !seen.insert(i).second) {
-          return std::unexpected(make_error(Kind::SplitIndicesInvalid));
+          return std::unexpected(make_error(DataKind::SplitIndicesInvalid));
         }
       }
     }
@@ -191,13 +192,14 @@ std::expected<void, DataSpecError> check_split_indices(const data::DataSpec& spe
 }
 
 std::expected<void, DataSpecError> check_stats_sha256(const data::DataSpec& spec) {
-  if (!is_lower_hex_digest(spec.stats.sha256)) return std::unexpected(make_error(Kind::Sha256Invalid));
+  if (!is_lower_hex_digest(spec.stats.sha256))
+    return std::unexpected(make_error(DataKind::Sha256Invalid));
   return {};
 }
 
 std::expected<void, DataSpecError> check_sql_default_query(const data::DataSpec& spec) {
   if (spec.sql && spec.sql->default_query && !spec.sql->queries.contains(*spec.sql->default_query)) {
-    return std::unexpected(make_error(Kind::SqlDefaultMissing, *spec.sql->default_query));
+    return std::unexpected(make_error(DataKind::SqlDefaultMissing, *spec.sql->default_query));
   }
   return {};
 }
@@ -205,7 +207,7 @@ std::expected<void, DataSpecError> check_sql_default_query(const data::DataSpec&
 std::expected<void, DataSpecError> check_huggingface_revision(const data::DataSpec& spec) {
   if (const auto* hf = std::get_if<data::HuggingfaceMeta>(&spec.interface)) {
     if (hf->revision && !is_hf_revision(*hf->revision)) {
-      return std::unexpected(make_error(Kind::HuggingfaceRevisionInvalid, *hf->revision));
+      return std::unexpected(make_error(DataKind::HuggingfaceRevisionInvalid, *hf->revision));
     }
   }
   return {};
@@ -222,7 +224,7 @@ std::expected<void, DataSpecError> validate_data_spec(const data::DataSpec& spec
       check_split_indices,
       check_stats_sha256,
       [](const data::DataSpec& s) -> std::expected<void, DataSpecError> {
-        if (s.stats.byte_count == 0) return std::unexpected(make_error(Kind::ByteCountZero));
+        if (s.stats.byte_count == 0) return std::unexpected(make_error(DataKind::ByteCountZero));
         return {};
       },
       check_sql_queries,
@@ -240,17 +242,17 @@ error::TolmError data_spec_error_to_tolm_error(DataSpecError e) {
   using error::TolmError;
   std::string message = e.message();
   switch (e.kind) {
-    case Kind::SplitRuleUnknownColumn:
+    case DataKind::SplitRuleUnknownColumn:
       return TolmError::make(ErrorKind::DataInvalidSplitRule, std::move(message),
                              codec::Object{{"column", std::move(e.text)}});
-    case Kind::TargetColumnUnknown:
+    case DataKind::TargetColumnUnknown:
       return TolmError::make(ErrorKind::DataTargetColumnUnknown, std::move(message),
                              codec::Object{{"column", std::move(e.text)}});
-    case Kind::IndexRangeOrder:
+    case DataKind::IndexRangeOrder:
       return TolmError::make(ErrorKind::DataInvalidSplitRule, std::move(message),
                              codec::Object{{"start", static_cast<long long>(e.start)},
                                            {"stop", static_cast<long long>(e.stop)}});
-    case Kind::SplitIndicesInvalid:
+    case DataKind::SplitIndicesInvalid:
       return TolmError::make(ErrorKind::DataInvalidSplitRule, std::move(message),
                              codec::Object{{"rule", "indices"}});
     default:

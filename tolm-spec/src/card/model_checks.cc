@@ -11,9 +11,9 @@ namespace tolm::card {
 
 namespace {
 
-using Kind = ModelSpecError::Kind;
+using ModelKind = ModelSpecError::Kind;
 
-ModelSpecError make_error(Kind kind, std::string side = {}, std::string text = {},
+ModelSpecError make_error(ModelKind kind, std::string side = {}, std::string text = {},
                           std::int64_t value = 0) {
   return ModelSpecError{kind, std::move(side), std::move(text), value};
 }
@@ -25,7 +25,7 @@ std::expected<void, ModelSpecError> check_unique_names(const std::vector<FieldSp
   std::set<std::string_view> seen;
   for (const auto& f : fields) {
     if (!seen.insert(f.name).second) {
-      return std::unexpected(make_error(Kind::DuplicateFieldName, std::string(side), f.name));
+      return std::unexpected(make_error(ModelKind::DuplicateFieldName, std::string(side), f.name));
     }
   }
   return {};
@@ -34,11 +34,11 @@ std::expected<void, ModelSpecError> check_unique_names(const std::vector<FieldSp
 std::expected<void, ModelSpecError> check_field(const FieldSpec& f) {
   const std::string_view dtype = f.dtype;
   if (dtype.empty() || trim_white_space(dtype).size() != dtype.size() || !is_valid_dtype(dtype)) {
-    return std::unexpected(make_error(Kind::InvalidDtype, {}, f.dtype));
+    return std::unexpected(make_error(ModelKind::InvalidDtype, {}, f.dtype));
   }
   for (const auto& dim : f.shape) {
     if (dim.is_fixed() && dim.length() <= 0) {
-      return std::unexpected(make_error(Kind::NonPositiveDim, {}, f.name, dim.length()));
+      return std::unexpected(make_error(ModelKind::NonPositiveDim, {}, f.name, dim.length()));
     }
   }
   return {};
@@ -46,20 +46,22 @@ std::expected<void, ModelSpecError> check_field(const FieldSpec& f) {
 
 std::expected<void, ModelSpecError> check_interface(const model::ModelInterface& interface) {
   if (is_blank(interface.framework().framework_version)) {
-    return std::unexpected(make_error(Kind::FrameworkVersionEmpty, {},
-                                      std::string(model::model_interface_kind_name(interface.kind()))));
+    return std::unexpected(
+        make_error(ModelKind::FrameworkVersionEmpty, {},
+                   std::string(model::model_interface_kind_name(interface.kind()))));
   }
   if (const auto* hf = std::get_if<model::HuggingfaceMeta>(&interface)) {
-    if (hf->repo_id && is_blank(*hf->repo_id)) return std::unexpected(make_error(Kind::HfRepoIdEmpty));
+    if (hf->repo_id && is_blank(*hf->repo_id))
+      return std::unexpected(make_error(ModelKind::HfRepoIdEmpty));
     if (hf->revision && !is_hf_revision(*hf->revision)) {
-      return std::unexpected(make_error(Kind::HfRevisionInvalid, {}, *hf->revision));
+      return std::unexpected(make_error(ModelKind::HfRevisionInvalid, {}, *hf->revision));
     }
   } else if (const auto* custom = std::get_if<model::CustomMeta>(&interface)) {
     if (is_blank(custom->loader_module)) {
-      return std::unexpected(make_error(Kind::CustomLoaderEmpty, {}, "loader_module"));
+      return std::unexpected(make_error(ModelKind::CustomLoaderEmpty, {}, "loader_module"));
     }
     if (is_blank(custom->loader_class)) {
-      return std::unexpected(make_error(Kind::CustomLoaderEmpty, {}, "loader_class"));
+      return std::unexpected(make_error(ModelKind::CustomLoaderEmpty, {}, "loader_class"));
     }
   }
   return {};
@@ -69,34 +71,34 @@ std::expected<void, ModelSpecError> check_interface(const model::ModelInterface&
 
 std::string ModelSpecError::message() const {
   switch (kind) {
-    case Kind::InputsEmpty:
+    case ModelKind::InputsEmpty:
       return "signature.inputs must be non-empty";
-    case Kind::OutputsEmpty:
+    case ModelKind::OutputsEmpty:
       return "signature.outputs must be non-empty";
-    case Kind::DuplicateFieldName:
+    case ModelKind::DuplicateFieldName:
       return "duplicate " + side + " field name: " + text;
-    case Kind::FrameworkVersionEmpty:
+    case ModelKind::FrameworkVersionEmpty:
       return text + ".framework_version must be non-empty";
-    case Kind::InvalidDtype:
+    case ModelKind::InvalidDtype:
       return "dtype string `" + text + "` is not a canonical Arrow logical dtype";
-    case Kind::NonPositiveDim:
+    case ModelKind::NonPositiveDim:
       return "shape dim Fixed must be > 0 (got " + std::to_string(value) + " in field `" + text +
              "`)";
-    case Kind::HfRevisionInvalid:
+    case ModelKind::HfRevisionInvalid:
       return "HuggingfaceMeta.revision must match " + std::string(kHfRevisionPattern) + ": " + text;
-    case Kind::HfRepoIdEmpty:
+    case ModelKind::HfRepoIdEmpty:
       return "HuggingfaceMeta.repo_id must be non-empty when present";
-    case Kind::HfTaskMissing:
+    case ModelKind::HfTaskMissing:
       return "HuggingfaceMeta.hf_task must be set";
-    case Kind::CustomLoaderEmpty:
+    case ModelKind::CustomLoaderEmpty:
       return "CustomMeta." + text + " must be non-empty";
   }
   return {};
 }
 
 std::expected<void, ModelSpecError> check_model_signature(const model::ModelSignature& signature) {
-  if (signature.inputs.empty()) return std::unexpected(make_error(Kind::InputsEmpty));
-  if (signature.outputs.empty()) return std::unexpected(make_error(Kind::OutputsEmpty));
+  if (signature.inputs.empty()) return std::unexpected(make_error(ModelKind::InputsEmpty));
+  if (signature.outputs.empty()) return std::unexpected(make_error(ModelKind::OutputsEmpty));
   if (auto ok = check_unique_names(signature.inputs, "inputs"); !ok) return ok;
   if (auto ok = check_unique_names(signature.outputs, "outputs"); !ok) return ok;
   for (const auto* side : {&signature.inputs, &signature.outputs}) {
@@ -124,39 +126,39 @@ error::TolmError model_spec_error_to_tolm_error(ModelSpecError e) {
   using error::TolmError;
   std::string message = e.message();
   switch (e.kind) {
-    case Kind::InputsEmpty:
+    case ModelKind::InputsEmpty:
       return TolmError::make(ErrorKind::ModelMissingSignature, std::move(message),
                              codec::Object{{"side", "inputs"}});
-    case Kind::OutputsEmpty:
+    case ModelKind::OutputsEmpty:
       return TolmError::make(ErrorKind::ModelMissingSignature, std::move(message),
                              codec::Object{{"side", "outputs"}});
-    case Kind::DuplicateFieldName:
+    case ModelKind::DuplicateFieldName:
       return TolmError::make(ErrorKind::ModelValidation, std::move(message),
                              codec::Object{{"side", std::move(e.side)},
                                            {"name", std::move(e.text)},
                                            {"rule", "signature.field_uniqueness"}});
-    case Kind::FrameworkVersionEmpty:
+    case ModelKind::FrameworkVersionEmpty:
       return TolmError::make(
           ErrorKind::ModelValidation, std::move(message),
           codec::Object{{"interface_kind", std::move(e.text)}, {"rule", "framework_version.non_empty"}});
-    case Kind::InvalidDtype:
+    case ModelKind::InvalidDtype:
       return TolmError::make(ErrorKind::ModelDtypeNormalizeFailed, std::move(message),
                              codec::Object{{"dtype", std::move(e.text)}});
-    case Kind::NonPositiveDim:
+    case ModelKind::NonPositiveDim:
       return TolmError::make(
           ErrorKind::ModelShapeInvalid, std::move(message),
           codec::Object{{"field", std::move(e.text)}, {"value", static_cast<long long>(e.value)}});
-    case Kind::HfRevisionInvalid:
+    case ModelKind::HfRevisionInvalid:
       return TolmError::make(
           ErrorKind::ModelHfRevisionInvalid, std::move(message),
           codec::Object{{"revision", std::move(e.text)}, {"pattern", kHfRevisionPattern}});
-    case Kind::HfRepoIdEmpty:
+    case ModelKind::HfRepoIdEmpty:
       return TolmError::make(ErrorKind::ModelValidation, std::move(message),
                              codec::Object{{"field", "repo_id"}, {"rule", "non_empty_when_some"}});
-    case Kind::HfTaskMissing:
+    case ModelKind::HfTaskMissing:
       return TolmError::make(ErrorKind::ModelHfTaskMissing, std::move(message),
                              codec::Object{{"field", "hf_task"}});
-    case Kind::CustomLoaderEmpty:
+    case ModelKind::CustomLoaderEmpty:
       return TolmError::make(ErrorKind::ModelCustomLoaderInvalid, std::move(message),
                              codec::Object{{"field", std::move(e.text)}});
   }

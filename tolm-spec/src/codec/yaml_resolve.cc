@@ -17,7 +17,7 @@ namespace {
 
 using u128 = unsigned __int128;
 
-bool is_digit(char c) {
+bool is_decimal_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
@@ -137,10 +137,10 @@ std::optional<double> parse_float(std::string_view s) {
   std::size_t i = 0;
   std::size_t int_digits = 0;
   std::size_t frac_digits = 0;
-  while (i < body.size() && is_digit(body[i])) ++i, ++int_digits;
+  while (i < body.size() && is_decimal_digit(body[i])) ++i, ++int_digits;
   if (i < body.size() && body[i] == '.') {
     ++i;
-    while (i < body.size() && is_digit(body[i])) ++i, ++frac_digits;
+    while (i < body.size() && is_decimal_digit(body[i])) ++i, ++frac_digits;
   }
   if (int_digits + frac_digits == 0) return std::nullopt;
   long long exponent = 0;
@@ -149,7 +149,7 @@ std::optional<double> parse_float(std::string_view s) {
     bool exp_negative = false;
     if (i < body.size() && (body[i] == '+' || body[i] == '-')) exp_negative = body[i++] == '-';
     std::size_t exp_start = i;
-    while (i < body.size() && is_digit(body[i])) {
+    while (i < body.size() && is_decimal_digit(body[i])) {
       if (exponent < 100000) exponent = exponent * 10 + (body[i] - '0');
       ++i;
     }
@@ -169,7 +169,7 @@ std::optional<double> parse_float(std::string_view s) {
     for (; k < body.size() && !found; ++k) {
       char c = body[k];
       if (c == '.') continue;
-      if (!is_digit(c)) break;
+      if (!is_decimal_digit(c)) break;
       if (c != '0') {
         found = true;
         position = static_cast<long long>(int_digits) - index;

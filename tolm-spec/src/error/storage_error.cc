@@ -12,7 +12,7 @@ namespace tolm::error {
 namespace {
 
 // clang-format off
-constexpr std::array<CatalogueEntry, 22> kEntries = {{
+constexpr std::array<CatalogueEntry, 22> kStorageEntries = {{
     // name, wire name, code, title, status,
     //  remediation
     // 0
@@ -106,7 +106,7 @@ constexpr std::array<CatalogueEntry, 22> kEntries = {{
 }};
 
 // The text form of each kind; "{}" takes the next field in wire order.
-constexpr std::array<std::string_view, 22> kDisplay = {{
+constexpr std::array<std::string_view, 22> kStorageDisplay = {{
     "tenant path validation rejected upload: {}",  // 0 TenantPathMismatch
     "artifact size {} exceeds backend limit {}",  // 1 ArtifactTooLarge
     "expected_sha256 is not a valid base64 SHA-256: {}",  // 2 Sha256Invalid
@@ -132,7 +132,7 @@ constexpr std::array<std::string_view, 22> kDisplay = {{
 }};
 // clang-format on
 
-static_assert(detail::table_is_consistent(kEntries));
+static_assert(detail::table_is_consistent(kStorageEntries));
 
 }  // namespace
 
@@ -282,7 +282,7 @@ struct Union<error::TolmStorageError::Payload> {
   static constexpr std::string_view tag = "variant";
   static constexpr std::string_view content = "data";
   static constexpr std::array<std::string_view, 22> names =
-      error::detail::wire_names_of(error::kEntries);
+      error::detail::wire_names_of(error::kStorageEntries);
 };
 
 ReadResult<error::TolmStorageError> Codec<error::TolmStorageError>::read(Source& src) {
@@ -301,17 +301,17 @@ namespace tolm::error {
 namespace {
 
 static_assert(std::variant_size_v<TolmStorageError::Payload> == 22);
-static_assert(detail::templates_match<TolmStorageError::Payload>(kDisplay,
+static_assert(detail::templates_match<TolmStorageError::Payload>(kStorageDisplay,
                                                                  std::make_index_sequence<22>{}));
 
 }  // namespace
 
 const CatalogueEntry& TolmStorageError::entry(StorageErrorKind kind) {
-  return kEntries[static_cast<std::size_t>(kind)];
+  return kStorageEntries[static_cast<std::size_t>(kind)];
 }
 
 void TolmStorageError::append_text(std::string& out) const {
-  detail::append_display(out, payload_, kDisplay);
+  detail::append_display(out, payload_, kStorageDisplay);
 }
 
 codec::Value TolmStorageError::details_json() const {
@@ -324,8 +324,8 @@ codec::ReadResult<TolmStorageError> TolmStorageError::from_details_json(codec::V
 
 std::vector<std::string_view> TolmStorageError::all_codes() {
   std::vector<std::string_view> codes;
-  codes.reserve(kEntries.size());
-  for (const CatalogueEntry& e : kEntries) codes.push_back(e.code);
+  codes.reserve(kStorageEntries.size());
+  for (const CatalogueEntry& e : kStorageEntries) codes.push_back(e.code);
   return codes;
 }
 

@@ -12,7 +12,7 @@ namespace tolm::error {
 namespace {
 
 // clang-format off
-constexpr std::array<CatalogueEntry, 65> kEntries = {{
+constexpr std::array<CatalogueEntry, 65> kTessaryEntries = {{
     // name, wire name, code, title, status,
     //  remediation
     // 0
@@ -278,7 +278,7 @@ constexpr std::array<CatalogueEntry, 65> kEntries = {{
 }};
 
 // The display text of each kind; "{name}" takes the named field, "{0}" the one bare text.
-constexpr std::array<std::string_view, 65> kDisplay = {{
+constexpr std::array<std::string_view, 65> kTessaryDisplay = {{
     "Zivuve role unavailable",  // 0 OracleRoleUnavailable
     "running query not found",  // 1 RunningQueryNotFound
     "running query ownership conflict",  // 2 RunningQueryConflict
@@ -347,7 +347,7 @@ constexpr std::array<std::string_view, 65> kDisplay = {{
 }};
 // clang-format on
 
-static_assert(detail::table_is_consistent(kEntries));
+static_assert(detail::table_is_consistent(kTessaryEntries));
 
 }  // namespace
 
@@ -704,7 +704,7 @@ struct Union<error::TessaryError::Payload> {
   static constexpr std::string_view tag = "variant";
   static constexpr std::string_view content = "data";
   static constexpr std::array<std::string_view, 65> names =
-      error::detail::wire_names_of(error::kEntries);
+      error::detail::wire_names_of(error::kTessaryEntries);
 };
 
 ReadResult<error::TessaryError> Codec<error::TessaryError>::read(Source& src) {
@@ -723,7 +723,7 @@ namespace tolm::error {
 namespace {
 
 static_assert(std::variant_size_v<TessaryError::Payload> == 65);
-static_assert(detail::templates_match<TessaryError::Payload>(kDisplay,
+static_assert(detail::templates_match<TessaryError::Payload>(kTessaryDisplay,
                                                              std::make_index_sequence<65>{}));
 
 }  // namespace
@@ -736,11 +736,11 @@ TessaryError::~TessaryError() = default;
 bool TessaryError::operator==(const TessaryError& other) const = default;
 
 const CatalogueEntry& TessaryError::entry(TessaryErrorKind kind) {
-  return kEntries[static_cast<std::size_t>(kind)];
+  return kTessaryEntries[static_cast<std::size_t>(kind)];
 }
 
 void TessaryError::append_text(std::string& out) const {
-  detail::append_display(out, payload_, kDisplay);
+  detail::append_display(out, payload_, kTessaryDisplay);
 }
 
 codec::Value TessaryError::details_json() const {
@@ -753,8 +753,8 @@ codec::ReadResult<TessaryError> TessaryError::from_details_json(codec::Value v) 
 
 std::vector<std::string_view> TessaryError::all_codes() {
   std::vector<std::string_view> codes;
-  codes.reserve(kEntries.size());
-  for (const CatalogueEntry& e : kEntries) codes.push_back(e.code);
+  codes.reserve(kTessaryEntries.size());
+  for (const CatalogueEntry& e : kTessaryEntries) codes.push_back(e.code);
   return codes;
 }
 

@@ -36,12 +36,6 @@ error::TolmError duplicate(error::ErrorKind kind, std::string message, std::stri
   return error::TolmError::make(kind, std::move(message), codec::Value(std::move(details)));
 }
 
-const spec::CardRef* card_of(const spec::Ref& ref) {
-  if (const spec::CardRef* c = ref.card()) return c;
-  if (const spec::SiblingRef* s = ref.sibling()) return &s->sibling;
-  return nullptr;
-}
-
 void add_judge_location(std::vector<BindingLocation>& out, std::string path,
                         const spec::InlineableRef<agent::AgentSpec>& judge) {
   if (const agent::AgentSpec* inline_agent = judge.inline_value()) {
@@ -90,7 +84,7 @@ std::vector<error::TolmError> check_verification_bindings(
   for (std::size_t i = 0; i < bindings.size(); ++i) {
     const VerificationBinding& binding = bindings[i];
     const std::string b = indexed(location_path, i);
-    if (const spec::CardRef* ref = card_of(binding.verifier)) {
+    if (const spec::CardRef* ref = binding.verifier.named_card()) {
       if (ref->kind != spec::CardKind::Verifier) {
         errors.push_back(wrong_kind(ErrorKind::SpecInvalidVerifierRefKind, b + ".verifier",
                                     b + ".verifier", *ref, "Verifier"));

@@ -27,12 +27,6 @@ std::string profile_name(const DriftProfile& p) {
 
 std::size_t profile_index_for(DriftMethod m) { return static_cast<std::size_t>(m); }
 
-const spec::CardRef* card_of(const spec::Ref& ref) {
-  if (const spec::CardRef* c = ref.card()) return c;
-  if (const spec::SiblingRef* s = ref.sibling()) return &s->sibling;
-  return nullptr;
-}
-
 std::expected<void, DriftSpecViolation> check_profile_values(const DriftProfile& profile) {
   if (const auto* custom = std::get_if<CustomProfile>(&profile)) {
     if (card::trim_white_space(custom->metric_name).empty()) {
@@ -200,7 +194,8 @@ std::expected<void, DriftSpecViolation> check_drift_spec(const DriftSpec& spec) 
   }
   if (const auto* dist = std::get_if<DistributionSignal>(&spec.signal)) {
     // A path reference names no kind until the loader resolves it.
-    if (const spec::CardRef* ref = card_of(dist->baseline_ref); ref && ref->kind != spec::CardKind::Data) {
+    if (const spec::CardRef* ref = dist->baseline_ref.named_card();
+        ref && ref->kind != spec::CardKind::Data) {
       return violation(Kind::BaselineKindNotData, std::string(spec::card_kind_name(ref->kind)));
     }
     if (dist->features.empty()) return violation(Kind::FeaturesMissing);

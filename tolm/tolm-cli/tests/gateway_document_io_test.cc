@@ -9,7 +9,7 @@
 #include <string>
 
 namespace tolm::cli {
-namespace {
+namespace gateway_document_io_test {
 
 using namespace client;  // the documents and secrets the command line reads
 
@@ -195,5 +195,5 @@ TEST(GatewayDocumentIo, WriteFailureIsAnOutputError) {
   EXPECT_FALSE(r.error().text().empty());
 }
 
-}  // namespace
+}  // namespace gateway_document_io_test
 }  // namespace tolm::cli

@@ -41,7 +41,7 @@ struct tolm::codec::Record<docs_test::BodyView> {
 };
 
 namespace tolm::cli {
-namespace {
+namespace operator_connection_body_test {
 
 using namespace client;  // the documents and secrets the command line reads
 
@@ -152,5 +152,5 @@ TEST(OperatorConnectionBody, ViewsPrintIndentedWithOneLineFeed) {
   EXPECT_EQ(out.str(), "{\n  \"connection_id\": \"c-1\",\n  \"name\": \"alerts\",\n  \"updated_at\": null\n}\n");
 }
 
-}  // namespace
+}  // namespace operator_connection_body_test
 }  // namespace tolm::cli

@@ -17,7 +17,7 @@ namespace {
 using namespace tolm::py;
 using error::ErrorKind;
 
-Result<Ref> describe(const TolmError& e) {
+Result<Ref> describe_error(const TolmError& e) {
   TOLM_ASSIGN_OR_RETURN(Ref details, json_value_to_py(e.details()));
   Ref t = Ref::steal(Py_BuildValue("(s#s#O)", e.code().data(), static_cast<Py_ssize_t>(e.code().size()),
                                    e.message().data(), static_cast<Py_ssize_t>(e.message().size()), details.get()));
@@ -30,7 +30,7 @@ Result<Ref> structured_from_raised(Object fn) {
   Ref r = Ref::steal(PyObject_CallNoArgs(fn.ptr));
   if (r) return Ref::borrow(Py_None);
   Error e = Error::fetch();
-  return describe(pyerr_to_tolm_error(e));
+  return describe_error(pyerr_to_tolm_error(e));
 }
 
 // Raises the exception of a validation error with `message` and null details.

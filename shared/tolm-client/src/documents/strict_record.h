@@ -19,7 +19,7 @@ codec::ReadResult<T> read_record_strict_array(codec::Source& src) {
   TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
   if (tok == Token::Object) return read_record_object<T>(src);
   if (tok != Token::Array) return std::unexpected(src.invalid_type("struct " + std::string(Record<T>::name)));
-  constexpr std::size_t n = detail::field_count<T>();
+  constexpr std::size_t n = codec::detail::field_count<T>();
   T out{};
   TOLM_TRY(src.begin_array());
   std::optional<ReadError> err;
@@ -42,7 +42,7 @@ codec::ReadResult<T> read_record_strict_array(codec::Source& src) {
                 err = src.fix(invalid_length(index, expected));
                 return;
               }
-              if (auto r = detail::read_field(src, out, f); !r) err = std::move(r.error());
+              if (auto r = codec::detail::read_field(src, out, f); !r) err = std::move(r.error());
               ++index;
             }(),
             ...);

@@ -73,6 +73,12 @@ struct Ref : std::variant<CardRef, SiblingRef, std::string> {
   const CardRef* card() const { return std::get_if<CardRef>(this); }
   const SiblingRef* sibling() const { return std::get_if<SiblingRef>(this); }
   const std::string* path() const { return std::get_if<std::string>(this); }
+  // The card named: the exact reference, or the sibling's; null for a path.
+  const CardRef* named_card() const {
+    if (const CardRef* c = card()) return c;
+    if (const SiblingRef* s = sibling()) return &s->sibling;
+    return nullptr;
+  }
 };
 
 // Readers over a buffered value, with the errors of the card reference reader.

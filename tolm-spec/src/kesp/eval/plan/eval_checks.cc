@@ -50,12 +50,6 @@ error::TolmError ref_kind_error(std::string prefix, std::string_view field,
                                 codec::Value(std::move(details)));
 }
 
-const spec::CardRef* card_of(const spec::Ref& ref) {
-  if (const spec::CardRef* c = ref.card()) return c;
-  if (const spec::SiblingRef* s = ref.sibling()) return &s->sibling;
-  return nullptr;
-}
-
 bool in_unit_range(double v) { return v >= 0.0 && v <= 1.0; }  // false for NaN
 
 std::expected<void, error::TolmError> check_task(const EvalTask& task) {
@@ -178,7 +172,8 @@ std::expected<void, EvalSpecCheckError> validate_eval_spec(const EvalSpec& spec)
     TOLM_TRY(check_task(entry.second));
   }
   if (spec.dataset) {
-    if (const spec::CardRef* ref = card_of(*spec.dataset); ref && ref->kind != spec::CardKind::Data) {
+    if (const spec::CardRef* ref = spec.dataset->named_card();
+        ref && ref->kind != spec::CardKind::Data) {
       return std::unexpected(dataset_ref_kind_error(ref->kind));
     }
   }
