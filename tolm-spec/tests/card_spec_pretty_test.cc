@@ -10,7 +10,7 @@
 #include "tolm/codec/entry.h"
 
 namespace tolm::cardspec {
-namespace {
+namespace card_spec_pretty_test {
 
 using K = spec::CardKind;
 
@@ -596,5 +596,5 @@ TEST_F(CardSpecPretty, APathThatIsNotUtf8FailsTheWrite) {
   ASSERT_TRUE(fine) << fine.error().message;
 }
 
-}  // namespace
+}  // namespace card_spec_pretty_test
 }  // namespace tolm::cardspec

@@ -47,7 +47,8 @@ struct Record<yamltest::Doc> {
   static constexpr std::string_view name = "Doc";
   static constexpr auto fields = std::make_tuple(
       field("name", &yamltest::Doc::name), field("count", &yamltest::Doc::count).or_default(),
-      field("tags", &yamltest::Doc::tags).or_default(), field("step", &yamltest::Doc::step).skip_if_none(),
+      field("tags", &yamltest::Doc::tags).or_default(),
+      field("step", &yamltest::Doc::step).skip_if_none(),
       field("ratio", &yamltest::Doc::ratio).or_default());
 };
 }  // namespace tolm::codec

@@ -6,7 +6,7 @@
 #include "tolm/client/cards/digest.h"
 
 namespace tolm::client::cards {
-namespace {
+namespace cards_digest_test {
 
 // The test-vector input: byte i is i % 251.
 std::string pattern(std::size_t n) {
@@ -73,5 +73,5 @@ TEST(Base64, PaddingOfEachRemainder) {
   EXPECT_EQ(enc("\xff\xfe"), "//4=");
 }
 
-}  // namespace
+}  // namespace cards_digest_test
 }  // namespace tolm::client::cards

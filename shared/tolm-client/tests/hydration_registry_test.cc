@@ -15,7 +15,7 @@
 #include "tolm/runtime/runtime.h"
 
 namespace tolm::client {
-namespace {
+namespace hydration_registry_test {
 
 namespace fs = std::filesystem;
 using testing::TempDir;
@@ -102,5 +102,5 @@ TEST(HydrationAgainstRegistry, ServiceAndModelRoundTripInBothModes) {
   }
 }
 
-}  // namespace
+}  // namespace hydration_registry_test
 }  // namespace tolm::client

@@ -19,7 +19,7 @@
 #include "tolm/graph/projection.h"
 
 namespace tolm::client {
-namespace {
+namespace hydration_test {
 
 namespace fs = std::filesystem;
 using spec::CardKind;
@@ -660,5 +660,5 @@ TEST(OfflineState, TessaryPhaseMovesByItsRules) {
   EXPECT_EQ(fresh.phase->phase_index(), 3u);
 }
 
-}  // namespace
+}  // namespace hydration_test
 }  // namespace tolm::client

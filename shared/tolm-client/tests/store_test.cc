@@ -13,7 +13,7 @@
 #include "support/temp_dir.h"
 
 namespace tolm::client {
-namespace {
+namespace store_test {
 
 using testing::file_mode;
 using testing::make_dir;
@@ -229,5 +229,5 @@ TEST(StoreLock, SerialisesWriters) {
   close(probe);
 }
 
-}  // namespace
+}  // namespace store_test
 }  // namespace tolm::client
