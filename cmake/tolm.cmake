@@ -16,15 +16,17 @@
 # compiled in combined batches (CMake's unity build), so the headers and templates they
 # share are compiled once per batch instead of once per file. Names at namespace scope,
 # anonymous namespaces included, are therefore shared by every file of a batch: give
-# file-local helpers names of their own.
+# file-local helpers names of their own (test files whose helpers share names keep them in a
+# namespace named after the file).
 
 set(TOLM_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation flag of test binaries and test-only modules (empty: the build type's)")
 option(TOLM_UNITY_BUILD "Compile each target's sources in combined batches" ON)
-# Files per batch, measured: larger batches save more repeated work, smaller ones keep the
-# build parallel and a one-file change cheap.
-set(TOLM_UNITY_BATCH_LIBRARY 8 CACHE STRING "Sources per unity batch of a library")
-set(TOLM_UNITY_BATCH_TESTS 8 CACHE STRING "Sources per unity batch of a test binary")
+# Files per batch. Larger batches save more repeated work, smaller ones keep the build
+# parallel and a one-file change cheap; on a clean build 16 took about a tenth less CPU time
+# than 8, and a batch of 16 compiles in well under a minute.
+set(TOLM_UNITY_BATCH_LIBRARY 16 CACHE STRING "Sources per unity batch of a library")
+set(TOLM_UNITY_BATCH_TESTS 16 CACHE STRING "Sources per unity batch of a test binary")
 
 # tolm_unity(<target> <batch size>): a unity build of the target's sources, when enabled.
 function(tolm_unity target batch)

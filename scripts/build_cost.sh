@@ -4,10 +4,12 @@
 # report the CPU time of the whole build (user + system of every compiler and linker run)
 # and its wall time.
 #
-#   scripts/build_cost.sh [--two-cores] [--top N] [--keep] [--dir DIR] [-- cmake options]
+#   scripts/build_cost.sh [--two-cores | --cores LIST] [--top N] [--keep] [--dir DIR]
+#                         [-- cmake options]
 #
 #   --two-cores  pin the build to cores 0 and 1 (taskset -c 0,1) with two jobs, so that the
 #                wall time shows what a small machine waits
+#   --cores LIST the same on other cores (taskset's list, "2,3"), one job per core
 #   --top N      also list the N slowest build steps (wall time of each, from Ninja's log)
 #   --keep       keep the build directory (removed by default)
 #   --dir DIR    the build directory (default: a new temporary one; it must not exist)
@@ -16,11 +18,12 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 
-two_cores=0 top=0 keep=0 dir=""
+cores="" top=0 keep=0 dir=""
 cmake_extra=()
 while (($#)); do
   case "$1" in
-    --two-cores) two_cores=1 ;;
+    --two-cores) cores="0,1" ;;
+    --cores) cores="$2"; shift ;;
     --top) top="$2"; shift ;;
     --keep) keep=1 ;;
     --dir) dir="$2"; shift ;;
@@ -43,9 +46,9 @@ trap cleanup EXIT
 
 jobs="${TOLM_JOBS:-$(nproc)}"
 pin=()
-if [ "$two_cores" -eq 1 ]; then
-  jobs=2
-  pin=(taskset -c 0,1)
+if [ -n "$cores" ]; then
+  pin=(taskset -c "$cores")
+  jobs="$("${pin[@]}" nproc)"
 fi
 export CCACHE_DISABLE=1
 
@@ -65,7 +68,7 @@ read -r wall user sys <<<"$times_out"
 commit="$(git -C "$root" rev-parse --short HEAD 2>/dev/null || echo unknown)"
 steps="$(grep -c . "$dir/.ninja_log" || true)"
 printf 'build_cost: commit %s, %s jobs%s, %s build steps\n' "$commit" "$jobs" \
-  "$([ "$two_cores" -eq 1 ] && echo ' pinned to cores 0,1')" "$((steps - 1))"
+  "${cores:+ pinned to cores $cores}" "$((steps - 1))"
 awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN {
   printf "cpu_seconds %.0f (user %.0f, sys %.0f)\nwall_seconds %.0f (%d min %d s)\n",
     u + s, u, s, w, int(w / 60), int(w) % 60 }'
