@@ -10,7 +10,7 @@
 #include "tolm/codec/entry.h"
 
 namespace tolm::cardspec {
-namespace {
+namespace card_spec_errors_test {
 
 using K = spec::CardKind;
 
@@ -372,5 +372,5 @@ TEST(CardSpecErrors, EveryBodyWithAndWithoutPosition) {
   }
 }
 
-}  // namespace
+}  // namespace card_spec_errors_test
 }  // namespace tolm::cardspec
