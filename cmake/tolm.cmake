@@ -1,7 +1,8 @@
 # Helpers shared by every component folder.
 #
-# tolm_component(NAME <target> SOURCES ... [DEPS ...])
-#   One static library per folder: public headers in include/, sources in src/.
+# tolm_component(NAME <target> SOURCES ... [DEPS ...] [NO_UNITY])
+#   One static library per folder: public headers in include/, sources in src/. NO_UNITY
+#   compiles its sources one by one (for sources that cannot share a batch yet).
 # tolm_component_tests(NAME <target> SOURCES ... [DEPS ...])
 #   The folder's GoogleTest binary, registered with CTest test by test.
 # tolm_component_benchmark(NAME <target> SOURCES ... [DEPS ...])
@@ -49,13 +50,15 @@ function(tolm_test_code target)
 endfunction()
 
 function(tolm_component)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_NAME}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
-  tolm_unity(${ARG_NAME} ${TOLM_UNITY_BATCH_LIBRARY})
+  if(NOT ARG_NO_UNITY)
+    tolm_unity(${ARG_NAME} ${TOLM_UNITY_BATCH_LIBRARY})
+  endif()
 endfunction()
 
 function(tolm_component_tests)
