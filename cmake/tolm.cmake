@@ -13,25 +13,26 @@
 #
 # Build cost. Libraries, the extension module and the benchmarks are built with the build
 # type's optimisation; test-only code is built with TOLM_TEST_OPTIMIZATION, which halves
-# the compile time of the heaviest test files. With TOLM_UNITY_BUILD, a target's sources are
-# compiled in combined batches (CMake's unity build), so the headers and templates they
-# share are compiled once per batch instead of once per file. Names at namespace scope,
-# anonymous namespaces included, are therefore shared by every file of a batch: give
-# file-local helpers names of their own (test files whose helpers share names keep them in a
-# namespace named after the file).
+# the compile time of the heaviest test files. With TOLM_UNITY (on by default), a target's
+# sources are compiled in combined batches (CMake's unity build), so the headers and
+# templates they share are compiled once per batch instead of once per file. Names at
+# namespace scope, anonymous namespaces included, are therefore shared by every file of a
+# batch: give file-local helpers names of their own (test files whose helpers share names
+# keep them in a namespace named after the file).
 
 set(TOLM_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation flag of test binaries and test-only modules (empty: the build type's)")
-option(TOLM_UNITY_BUILD "Compile each target's sources in combined batches" ON)
+# (Named TOLM_UNITY because build directories configured before unity builds were the default
+# hold TOLM_UNITY_BUILD=OFF in their cache.)
+option(TOLM_UNITY "Compile each target's sources in combined batches" ON)
 # Files per batch. Larger batches save more repeated work, smaller ones keep the build
 # parallel and a one-file change cheap; on a clean build 16 took about a tenth less CPU time
 # than 8, and a batch of 16 compiles in well under a minute.
-set(TOLM_UNITY_BATCH_LIBRARY 16 CACHE STRING "Sources per unity batch of a library")
-set(TOLM_UNITY_BATCH_TESTS 16 CACHE STRING "Sources per unity batch of a test binary")
+set(TOLM_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
 # tolm_unity(<target> <batch size>): a unity build of the target's sources, when enabled.
 function(tolm_unity target batch)
-  if(TOLM_UNITY_BUILD AND batch GREATER 1)
+  if(TOLM_UNITY AND batch GREATER 1)
     set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
     # Each source is an included file of its batch, so g++ takes a file-local type used in a
     # coroutine frame or a template for one declared in a header.
@@ -46,7 +47,7 @@ function(tolm_test_code target)
     # After the build type's flags on the command line, so this one wins.
     target_compile_options(${target} PRIVATE ${TOLM_TEST_OPTIMIZATION})
   endif()
-  tolm_unity(${target} ${TOLM_UNITY_BATCH_TESTS})
+  tolm_unity(${target} ${TOLM_UNITY_BATCH})
 endfunction()
 
 function(tolm_component)
@@ -57,7 +58,7 @@ function(tolm_component)
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
   if(NOT ARG_NO_UNITY)
-    tolm_unity(${ARG_NAME} ${TOLM_UNITY_BATCH_LIBRARY})
+    tolm_unity(${ARG_NAME} ${TOLM_UNITY_BATCH})
   endif()
 endfunction()
 
