@@ -14,11 +14,7 @@ namespace card_spec_pretty_test {
 
 using K = spec::CardKind;
 
-constexpr codec::JsonTextOptions kCardLayout{
-    .pretty = true,
-    .float_style = codec::FloatStyle::SignedExponent,
-    .non_finite = codec::NonFinite::Fail,
-};
+constexpr codec::JsonTextOptions kCardLayout = card::kCardJsonText;
 
 codec::Value json(std::string_view text) {
   auto v = codec::parse_json(text);

@@ -48,11 +48,7 @@ std::expected<void, std::string> check_annotations(const TextMap& annotations) {
 }
 
 std::expected<std::string, codec::WriteError> envelope_pretty_json(const CardHelper& envelope) {
-  return codec::encode_json(envelope, codec::JsonTextOptions{
-                                          .pretty = true,
-                                          .float_style = codec::FloatStyle::SignedExponent,
-                                          .non_finite = codec::NonFinite::Fail,
-                                      });
+  return codec::encode_json(envelope, kCardJsonText);
 }
 
 std::expected<std::string, codec::WriteError> envelope_yaml(const CardHelper& envelope) {

@@ -69,12 +69,6 @@ void write_card_spec(codec::Sink& sink, const CardSpec& spec) {
 
 namespace {
 
-constexpr codec::JsonTextOptions kCardText{
-    .pretty = true,
-    .float_style = codec::FloatStyle::SignedExponent,
-    .non_finite = codec::NonFinite::Fail,
-};
-
 std::expected<std::string, codec::WriteError> finish(codec::JsonTextSink& sink) {
   if (sink.error()) return std::unexpected(*sink.error());
   return sink.take();
@@ -83,7 +77,7 @@ std::expected<std::string, codec::WriteError> finish(codec::JsonTextSink& sink) 
 }  // namespace
 
 std::expected<std::string, codec::WriteError> card_spec_pretty_json(const CardSpec& spec) {
-  codec::JsonTextSink sink(kCardText);
+  codec::JsonTextSink sink(card::kCardJsonText);
   write_card_spec(sink, spec);
   return finish(sink);
 }
@@ -95,7 +89,7 @@ std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardH
         "card kind " + std::string(spec::card_kind_name(envelope.kind)) + " does not match its spec of kind " +
         std::string(spec::card_kind_name(spec.kind()))});
   }
-  codec::JsonTextSink sink(kCardText);
+  codec::JsonTextSink sink(card::kCardJsonText);
   sink.begin_object();
   sink.key("apiVersion");
   codec::Codec<std::string>::write(sink, envelope.api_version);

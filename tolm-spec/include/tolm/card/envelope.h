@@ -147,8 +147,16 @@ std::expected<void, std::string> check_origin_path(const std::optional<std::stri
 std::expected<void, std::string> check_labels(const TextMap& labels);
 std::expected<void, std::string> check_annotations(const TextMap& annotations);
 
-// The envelope as indented JSON text (two spaces, floats with signed exponents, no
-// trailing line feed). Fails on a float that is not finite.
+// The text of a card written as JSON: indented by two spaces, floats with signed
+// exponents, no trailing line feed, and a float that is not finite refused (JSON has no
+// text for it, and a saved card must read back).
+inline constexpr codec::JsonTextOptions kCardJsonText{
+    .pretty = true,
+    .float_style = codec::FloatStyle::SignedExponent,
+    .non_finite = codec::NonFinite::Fail,
+};
+
+// The envelope as card JSON text (kCardJsonText).
 std::expected<std::string, codec::WriteError> envelope_pretty_json(const CardHelper& envelope);
 // The envelope as a YAML card file.
 std::expected<std::string, codec::WriteError> envelope_yaml(const CardHelper& envelope);
