@@ -357,6 +357,18 @@ const Case kCases[] = {
      "invalid type: null, expected a map"},
 };
 
+// The table is complete: its text macros end here (test sources may be compiled together).
+#undef IFACE
+#undef STATS
+#undef DATA
+#undef MIFACE
+#undef SIG
+#undef MODEL
+#undef PROMPT
+#undef PREF
+#undef AGENT
+#undef TASK
+
 TEST(CardSpecErrors, EveryBodyWithAndWithoutPosition) {
   prompt::testing::TestEngine engine;
   prompt::testing::ScopedEngine scoped{engine};
