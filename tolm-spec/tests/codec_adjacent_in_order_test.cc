@@ -28,7 +28,7 @@ namespace tolm::codec {
 template <>
 struct Record<testing::Pair> {
   static constexpr std::string_view name = "Pair";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("a", &testing::Pair::a), field("b", &testing::Pair::b));
 };
@@ -37,9 +37,7 @@ template <>
 struct Union<testing::Slot> {
   static constexpr std::string_view name = "Slot";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr bool in_order = true;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "value";
+  static constexpr UnionOptions options{.tag = "kind", .content = "value", .in_order = true};
   static constexpr std::array<std::string_view, 3> names = {"pair", "name", "empty"};
 };
 

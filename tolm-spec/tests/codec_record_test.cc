@@ -95,7 +95,7 @@ struct Record<Inner> {
 template <>
 struct Record<Outer> {
   static constexpr std::string_view name = "Outer";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("inner", &Outer::inner),
       field("tags", &Outer::tags).or_default().skip_if_empty(),
@@ -108,8 +108,7 @@ struct Record<Outer> {
 template <>
 struct Record<Loose> {
   static constexpr std::string_view name = "Loose";
-  static constexpr Unknown unknown = Unknown::Collect;
-  static constexpr auto extra = &Loose::extra;
+  static constexpr RecordOptions options{.unknown = Unknown::Collect, .extra = &Loose::extra};
   static constexpr auto fields = std::make_tuple(field("id", &Loose::id));
 };
 
@@ -128,26 +127,25 @@ template <>
 struct Union<ShapeInternal> {
   static constexpr std::string_view name = "Shape";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
+  static constexpr UnionOptions options{.tag = "kind"};
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
 };
 template <>
 struct Union<ShapeInternalSeq> {
   static constexpr std::string_view name = "Shape";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
 };
 template <>
 struct Union<ShapeAdjacentStrict> {
   static constexpr std::string_view name = "Shape";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "spec";
-  static constexpr Unknown unknown = Unknown::Refuse;
-  static constexpr bool refuse_as_invalid_value = true;
-  static constexpr bool in_order = true;
+  static constexpr UnionOptions options{.tag = "kind",
+                                        .content = "spec",
+                                        .in_order = true,
+                                        .unknown = Unknown::Refuse,
+                                        .refuse_as_invalid_value = true};
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
 };
 template <>
@@ -159,23 +157,21 @@ template <>
 struct Union<Shape2> {
   static constexpr std::string_view name = "Shape2";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "value";
+  static constexpr UnionOptions options{.tag = "kind", .content = "value"};
   static constexpr std::array<std::string_view, 2> names = {"level", "nothing"};
 };
 template <>
 struct Enum<Rank> {
   static constexpr std::string_view name = "Rank";
-  static constexpr bool positions = true;
+  static constexpr EnumOptions options{.positions = true};
   static constexpr std::array<std::string_view, 3> names = {"first", "second", "third"};
 };
 template <>
 struct Union<ShapeAdjacent> {
   static constexpr std::string_view name = "Shape";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "value";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr UnionOptions options{
+      .tag = "kind", .content = "value", .unknown = Unknown::Refuse};
   static constexpr std::array<std::string_view, 3> names = {"circle", "square", "nothing"};
 };
 template <>

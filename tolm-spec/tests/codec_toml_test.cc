@@ -58,7 +58,7 @@ struct Record<Section> {
 template <>
 struct Record<Item> {
   static constexpr std::string_view name = "Item";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("id", &Item::id), field("on", &Item::on).or_default());
 };
 template <>

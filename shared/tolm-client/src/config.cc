@@ -77,7 +77,7 @@ using client::TokenCacheSection;
 template <>
 struct Record<TokenCacheSection> {
   static constexpr std::string_view name = "TokenCacheSection";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields =
       std::make_tuple(field<client::TokenCacheKindCodec>("kind", &TokenCacheSection::kind));
 };
@@ -85,7 +85,7 @@ struct Record<TokenCacheSection> {
 template <>
 struct Record<ClientSection> {
   static constexpr std::string_view name = "ClientSection";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields = std::make_tuple(
       field("grpc_url", &ClientSection::grpc_url), field("http_url", &ClientSection::http_url),
       field("tenant", &ClientSection::tenant), field("token_cache", &ClientSection::token_cache));
@@ -94,7 +94,7 @@ struct Record<ClientSection> {
 template <>
 struct Record<GlobalConfig> {
   static constexpr std::string_view name = "GlobalConfig";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields = std::make_tuple(field("client", &GlobalConfig::client).or_default());
 };
 

@@ -107,8 +107,7 @@ using client::StoredLogins;
 template <>
 struct Record<DefaultProfile> {
   static constexpr std::string_view name = "DefaultProfile";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(
       field("api_key", &DefaultProfile::api_key), field("access_token", &DefaultProfile::access_token),
       field<client::ProfileExpiryCodec>("access_expires_at", &DefaultProfile::access_expires_at));
@@ -117,32 +116,28 @@ struct Record<DefaultProfile> {
 template <>
 struct Record<DefaultProfileFile> {
   static constexpr std::string_view name = "DefaultProfileFile";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("default", &DefaultProfileFile::profile));
 };
 
 template <>
 struct Record<DefaultProfileKey> {
   static constexpr std::string_view name = "DefaultProfile";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("api_key", &DefaultProfileKey::api_key));
 };
 
 template <>
 struct Record<CredentialsFileRecord> {
   static constexpr std::string_view name = "CredentialsFile";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("default", &CredentialsFileRecord::profile));
 };
 
 template <>
 struct Record<SavedLogin> {
   static constexpr std::string_view name = "SavedLogin";
-  static constexpr Unknown unknown = Unknown::Refuse;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse, .array_form = false};
   static constexpr auto fields = std::make_tuple(
       field("origin", &SavedLogin::origin), field("tenant_key", &SavedLogin::tenant_key).check(client::check_tenant_key),
       field("access_token", &SavedLogin::access_token),
@@ -153,8 +148,7 @@ struct Record<SavedLogin> {
 template <>
 struct Record<StoredLogins> {
   static constexpr std::string_view name = "StoredLogins";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("logins", &StoredLogins::logins).or_default());
 };
 

@@ -142,8 +142,8 @@ struct Enum<TokenType> {
 template <>
 struct Record<TokenResponseWire> {
   static constexpr std::string_view name = "TokenResponse";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;  // the array form is read by Codec<TokenResponse>
+  // The array form is read by Codec<TokenResponse>.
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(
       field("access_token", &TokenResponseWire::access_token), field("token_type", &TokenResponseWire::token_type),
       field("expires_in", &TokenResponseWire::expires_in), field("refresh_token", &TokenResponseWire::refresh_token),
@@ -153,8 +153,7 @@ struct Record<TokenResponseWire> {
 template <>
 struct Record<StandardWire> {
   static constexpr std::string_view name = "StandardTokenResponse";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(
       field("access_token", &StandardWire::access_token), field("token_type", &StandardWire::token_type),
       field("expires_in", &StandardWire::expires_in), field("refresh_token", &StandardWire::refresh_token),

@@ -26,8 +26,7 @@ namespace tolm::codec {
 template <>
 struct Record<client::StandardErrorResponse> {
   static constexpr std::string_view name = "StandardErrorResponse";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("error", &client::StandardErrorResponse::error),
                                                  field("error_description", &client::StandardErrorResponse::error_description),
                                                  field("error_uri", &client::StandardErrorResponse::error_uri));

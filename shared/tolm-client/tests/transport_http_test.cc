@@ -407,7 +407,7 @@ template <>
 struct tolm::codec::Record<tolm::client::transport::transport_http_test::Item> {
   using S = tolm::client::transport::transport_http_test::Item;
   static constexpr std::string_view name = "Item";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse};
   static constexpr auto fields = std::make_tuple(field("name", &S::name), field("size", &S::size));
 };
 

@@ -384,8 +384,7 @@ struct Codec<loader::DictVersion> {
 template <>
 struct Record<loader::DictOrigin> {
   static constexpr std::string_view name = "Origin";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = true;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = true};
   static constexpr auto fields = std::make_tuple(
       field("repo", &loader::DictOrigin::repo),
       field("commit", &loader::DictOrigin::commit).check(loader::check_commit),
@@ -396,7 +395,7 @@ struct Record<loader::DictOrigin> {
 template <>
 struct Record<loader::DictMetadata> {
   static constexpr std::string_view name = "Metadata";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   using M = loader::DictMetadata;
   static constexpr auto fields = std::make_tuple(
       field("name", &M::name).check(spec::check_identifier), field("version", &M::version).skip_if_none(),

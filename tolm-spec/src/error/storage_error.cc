@@ -153,7 +153,7 @@ template <>
 struct Record<error::storage::TenantPathMismatch> {
   using S = error::storage::TenantPathMismatch;
   static constexpr std::string_view name = "variant TolmStorageError::TenantPathMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -161,7 +161,7 @@ template <>
 struct Record<error::storage::ArtifactTooLarge> {
   using S = error::storage::ArtifactTooLarge;
   static constexpr std::string_view name = "variant TolmStorageError::ArtifactTooLarge";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("actual", &S::actual), field("limit", &S::limit));
 };
@@ -170,7 +170,7 @@ template <>
 struct Record<error::storage::Sha256Invalid> {
   using S = error::storage::Sha256Invalid;
   static constexpr std::string_view name = "variant TolmStorageError::Sha256Invalid";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -178,7 +178,7 @@ template <>
 struct Record<error::storage::Sha256Mismatch> {
   using S = error::storage::Sha256Mismatch;
   static constexpr std::string_view name = "variant TolmStorageError::Sha256Mismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("expected", &S::expected), field("actual", &S::actual));
 };
@@ -187,7 +187,7 @@ template <>
 struct Record<error::storage::SizeMismatch> {
   using S = error::storage::SizeMismatch;
   static constexpr std::string_view name = "variant TolmStorageError::SizeMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("expected", &S::expected), field("actual", &S::actual));
 };
@@ -196,7 +196,7 @@ template <>
 struct Record<error::storage::InvalidUploadId> {
   using S = error::storage::InvalidUploadId;
   static constexpr std::string_view name = "variant TolmStorageError::InvalidUploadId";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("reason", &S::reason));
 };
 
@@ -204,7 +204,7 @@ template <>
 struct Record<error::storage::InvalidUri> {
   using S = error::storage::InvalidUri;
   static constexpr std::string_view name = "variant TolmStorageError::InvalidUri";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -212,7 +212,7 @@ template <>
 struct Record<error::storage::TenantPrefixInvalid> {
   using S = error::storage::TenantPrefixInvalid;
   static constexpr std::string_view name = "variant TolmStorageError::TenantPrefixInvalid";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -220,7 +220,7 @@ template <>
 struct Record<error::storage::ObjectNotFound> {
   using S = error::storage::ObjectNotFound;
   static constexpr std::string_view name = "variant TolmStorageError::ObjectNotFound";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("storage_path", &S::storage_path));
 };
 
@@ -228,7 +228,7 @@ template <>
 struct Record<error::storage::Backend> {
   using S = error::storage::Backend;
   static constexpr std::string_view name = "variant TolmStorageError::Backend";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -236,7 +236,7 @@ template <>
 struct Record<error::storage::ConfigInvalid> {
   using S = error::storage::ConfigInvalid;
   static constexpr std::string_view name = "variant TolmStorageError::ConfigInvalid";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -244,7 +244,7 @@ template <>
 struct Record<error::storage::CredentialChain> {
   using S = error::storage::CredentialChain;
   static constexpr std::string_view name = "variant TolmStorageError::CredentialChain";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("backend", &S::backend));
 };
 
@@ -252,7 +252,7 @@ template <>
 struct Record<error::storage::PresignExpired> {
   using S = error::storage::PresignExpired;
   static constexpr std::string_view name = "variant TolmStorageError::PresignExpired";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -260,7 +260,7 @@ template <>
 struct Record<error::storage::BackendUnavailable> {
   using S = error::storage::BackendUnavailable;
   static constexpr std::string_view name = "variant TolmStorageError::BackendUnavailable";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("status", &S::status));
 };
 
@@ -279,8 +279,7 @@ template <>
 struct Union<error::TolmStorageError::Payload> {
   static constexpr std::string_view name = "TolmStorageError";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "variant";
-  static constexpr std::string_view content = "data";
+  static constexpr UnionOptions options{.tag = "variant", .content = "data"};
   static constexpr std::array<std::string_view, 22> names =
       error::detail::wire_names_of(error::kStorageEntries);
 };

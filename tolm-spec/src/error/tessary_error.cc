@@ -380,7 +380,7 @@ template <>
 struct Record<error::tessary::IngestAuthentication> {
   using S = error::tessary::IngestAuthentication;
   static constexpr std::string_view name = "variant TessaryError::IngestAuthentication";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("message", &S::message));
 };
 
@@ -388,7 +388,7 @@ template <>
 struct Record<error::tessary::IngestProtocol> {
   using S = error::tessary::IngestProtocol;
   static constexpr std::string_view name = "variant TessaryError::IngestProtocol";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("message", &S::message));
 };
 
@@ -396,7 +396,7 @@ template <>
 struct Record<error::tessary::SchemaParse> {
   using S = error::tessary::SchemaParse;
   static constexpr std::string_view name = "variant TessaryError::SchemaParse";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -404,7 +404,7 @@ template <>
 struct Record<error::tessary::VariantInvalidJson> {
   using S = error::tessary::VariantInvalidJson;
   static constexpr std::string_view name = "variant TessaryError::VariantInvalidJson";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("field", &S::field), field("row", &S::row), field("path", &S::path));
 };
@@ -413,7 +413,7 @@ template <>
 struct Record<error::tessary::VariantNumericOutOfRange> {
   using S = error::tessary::VariantNumericOutOfRange;
   static constexpr std::string_view name = "variant TessaryError::VariantNumericOutOfRange";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("field", &S::field), field("row", &S::row), field("path", &S::path),
                       field("numeric_kind", &S::numeric_kind));
@@ -423,7 +423,7 @@ template <>
 struct Record<error::tessary::VariantTooDeep> {
   using S = error::tessary::VariantTooDeep;
   static constexpr std::string_view name = "variant TessaryError::VariantTooDeep";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("field", &S::field), field("row", &S::row), field("path", &S::path),
                       field("depth", &S::depth), field("limit", &S::limit));
@@ -433,7 +433,7 @@ template <>
 struct Record<error::tessary::VariantTooLarge> {
   using S = error::tessary::VariantTooLarge;
   static constexpr std::string_view name = "variant TessaryError::VariantTooLarge";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("field", &S::field), field("row", &S::row), field("bytes", &S::bytes),
                       field("limit", &S::limit));
@@ -443,7 +443,7 @@ template <>
 struct Record<error::tessary::UndeclaredField> {
   using S = error::tessary::UndeclaredField;
   static constexpr std::string_view name = "variant TessaryError::UndeclaredField";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("field", &S::field), field("row", &S::row));
 };
 
@@ -451,7 +451,7 @@ template <>
 struct Record<error::tessary::UnsupportedType> {
   using S = error::tessary::UnsupportedType;
   static constexpr std::string_view name = "variant TessaryError::UnsupportedType";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("field", &S::field), field("data_type", &S::data_type));
 };
@@ -460,7 +460,7 @@ template <>
 struct Record<error::tessary::ReservedColumn> {
   using S = error::tessary::ReservedColumn;
   static constexpr std::string_view name = "variant TessaryError::ReservedColumn";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("column", &S::column));
 };
 
@@ -468,7 +468,7 @@ template <>
 struct Record<error::tessary::ReservedBuiltinWriteDenied> {
   using S = error::tessary::ReservedBuiltinWriteDenied;
   static constexpr std::string_view name = "variant TessaryError::ReservedBuiltinWriteDenied";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -476,7 +476,7 @@ template <>
 struct Record<error::tessary::TenantIsolationColumnMissing> {
   using S = error::tessary::TenantIsolationColumnMissing;
   static constexpr std::string_view name = "variant TessaryError::TenantIsolationColumnMissing";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -484,7 +484,7 @@ template <>
 struct Record<error::tessary::CardUnresolved> {
   using S = error::tessary::CardUnresolved;
   static constexpr std::string_view name = "variant TessaryError::CardUnresolved";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("card_ref", &S::card_ref));
 };
 
@@ -492,7 +492,7 @@ template <>
 struct Record<error::tessary::TableNotFound> {
   using S = error::tessary::TableNotFound;
   static constexpr std::string_view name = "variant TessaryError::TableNotFound";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -500,7 +500,7 @@ template <>
 struct Record<error::tessary::FingerprintMismatch> {
   using S = error::tessary::FingerprintMismatch;
   static constexpr std::string_view name = "variant TessaryError::FingerprintMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -508,7 +508,7 @@ template <>
 struct Record<error::tessary::CommitConflict> {
   using S = error::tessary::CommitConflict;
   static constexpr std::string_view name = "variant TessaryError::CommitConflict";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -516,7 +516,7 @@ template <>
 struct Record<error::tessary::DuplicateFailedBatch> {
   using S = error::tessary::DuplicateFailedBatch;
   static constexpr std::string_view name = "variant TessaryError::DuplicateFailedBatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("batch_id", &S::batch_id));
 };
 
@@ -524,7 +524,7 @@ template <>
 struct Record<error::tessary::StreamMismatch> {
   using S = error::tessary::StreamMismatch;
   static constexpr std::string_view name = "variant TessaryError::StreamMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("requested", &S::requested), field("actual", &S::actual));
 };
@@ -533,7 +533,7 @@ template <>
 struct Record<error::tessary::MetadataMismatch> {
   using S = error::tessary::MetadataMismatch;
   static constexpr std::string_view name = "variant TessaryError::MetadataMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -541,7 +541,7 @@ template <>
 struct Record<error::tessary::CatalogUnreachable> {
   using S = error::tessary::CatalogUnreachable;
   static constexpr std::string_view name = "variant TessaryError::CatalogUnreachable";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -549,7 +549,7 @@ template <>
 struct Record<error::tessary::StorageUnreachable> {
   using S = error::tessary::StorageUnreachable;
   static constexpr std::string_view name = "variant TessaryError::StorageUnreachable";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -557,7 +557,7 @@ template <>
 struct Record<error::tessary::WriterUnavailable> {
   using S = error::tessary::WriterUnavailable;
   static constexpr std::string_view name = "variant TessaryError::WriterUnavailable";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -565,7 +565,7 @@ template <>
 struct Record<error::tessary::QueryInvalidSql> {
   using S = error::tessary::QueryInvalidSql;
   static constexpr std::string_view name = "variant TessaryError::QueryInvalidSql";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -573,7 +573,7 @@ template <>
 struct Record<error::tessary::PayloadTooLarge> {
   using S = error::tessary::PayloadTooLarge;
   static constexpr std::string_view name = "variant TessaryError::PayloadTooLarge";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("bytes", &S::bytes), field("limit", &S::limit));
 };
@@ -582,7 +582,7 @@ template <>
 struct Record<error::tessary::Internal> {
   using S = error::tessary::Internal;
   static constexpr std::string_view name = "variant TessaryError::Internal";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -590,7 +590,7 @@ template <>
 struct Record<error::tessary::SchemaDrift> {
   using S = error::tessary::SchemaDrift;
   static constexpr std::string_view name = "variant TessaryError::SchemaDrift";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -598,7 +598,7 @@ template <>
 struct Record<error::tessary::PhysicalDrift> {
   using S = error::tessary::PhysicalDrift;
   static constexpr std::string_view name = "variant TessaryError::PhysicalDrift";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -606,7 +606,7 @@ template <>
 struct Record<error::tessary::IcebergMissing> {
   using S = error::tessary::IcebergMissing;
   static constexpr std::string_view name = "variant TessaryError::IcebergMissing";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -614,7 +614,7 @@ template <>
 struct Record<error::tessary::TraceNotFound> {
   using S = error::tessary::TraceNotFound;
   static constexpr std::string_view name = "variant TessaryError::TraceNotFound";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("trace_id", &S::trace_id));
 };
 
@@ -622,7 +622,7 @@ template <>
 struct Record<error::tessary::FilterInvalid> {
   using S = error::tessary::FilterInvalid;
   static constexpr std::string_view name = "variant TessaryError::FilterInvalid";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("detail", &S::detail));
 };
 
@@ -630,7 +630,7 @@ template <>
 struct Record<error::tessary::IngestBusy> {
   using S = error::tessary::IngestBusy;
   static constexpr std::string_view name = "variant TessaryError::IngestBusy";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -638,7 +638,7 @@ template <>
 struct Record<error::tessary::OtlpRequestMalformed> {
   using S = error::tessary::OtlpRequestMalformed;
   static constexpr std::string_view name = "variant TessaryError::OtlpRequestMalformed";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("table", &S::table), field("detail", &S::detail));
 };
@@ -647,7 +647,7 @@ template <>
 struct Record<error::tessary::InvalidPhysicalLayout> {
   using S = error::tessary::InvalidPhysicalLayout;
   static constexpr std::string_view name = "variant TessaryError::InvalidPhysicalLayout";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("table", &S::table), field("field", &S::field),
                       field("violation", &S::violation), field("column", &S::column));
@@ -657,7 +657,7 @@ template <>
 struct Record<error::tessary::PhysicalLayoutMismatch> {
   using S = error::tessary::PhysicalLayoutMismatch;
   static constexpr std::string_view name = "variant TessaryError::PhysicalLayoutMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -665,7 +665,7 @@ template <>
 struct Record<error::tessary::InvalidCompactionTarget> {
   using S = error::tessary::InvalidCompactionTarget;
   static constexpr std::string_view name = "variant TessaryError::InvalidCompactionTarget";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("table", &S::table), field("bytes", &S::bytes));
 };
@@ -674,7 +674,7 @@ template <>
 struct Record<error::tessary::CompactionTargetMismatch> {
   using S = error::tessary::CompactionTargetMismatch;
   static constexpr std::string_view name = "variant TessaryError::CompactionTargetMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -682,7 +682,7 @@ template <>
 struct Record<error::tessary::CompactionTypeMismatch> {
   using S = error::tessary::CompactionTypeMismatch;
   static constexpr std::string_view name = "variant TessaryError::CompactionTypeMismatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("table", &S::table));
 };
 
@@ -701,8 +701,7 @@ template <>
 struct Union<error::TessaryError::Payload> {
   static constexpr std::string_view name = "TessaryError";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "variant";
-  static constexpr std::string_view content = "data";
+  static constexpr UnionOptions options{.tag = "variant", .content = "data"};
   static constexpr std::array<std::string_view, 65> names =
       error::detail::wire_names_of(error::kTessaryEntries);
 };

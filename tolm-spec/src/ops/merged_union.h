@@ -60,7 +60,7 @@ void write_merged(codec::Sink& sink, const U& value) {
   std::visit(
       [&](const auto& alt) {
         using A = std::remove_cvref_t<decltype(alt)>;
-        sink.key(codec::Union<U>::tag);
+        sink.key(codec::union_options<U>.tag);
         sink.string(codec::Union<U>::names[value.index()]);
         if constexpr (codec::Described<A>) codec::write_fields(sink, alt);
       },

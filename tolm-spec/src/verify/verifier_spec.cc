@@ -27,7 +27,7 @@ ReadResult<verify::VerifierTask> Codec<verify::VerifierTask>::read(Source& src) 
 
 void Codec<verify::VerifierTask>::write(Sink& sink, const verify::VerifierTask& task) {
   sink.begin_object();
-  sink.key(Union<verify::VerifierTask>::tag);
+  sink.key(union_options<verify::VerifierTask>.tag);
   sink.string(Union<verify::VerifierTask>::names[task.index()]);
   std::visit([&](const auto& t) { write_fields(sink, t); }, task);
   sink.end_object();

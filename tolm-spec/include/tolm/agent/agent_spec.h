@@ -97,8 +97,7 @@ template <>
 struct Union<agent::ExecutionRoute> {
   static constexpr std::string_view name = "ExecutionRoute";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 2> names = {"native", "tolm_gateway"};
 };
 TOLM_DECLARE_CODEC(agent::ExecutionRoute);
@@ -107,7 +106,7 @@ template <>
 struct Record<agent::AgentRunConfigSpec> {
   using R = agent::AgentRunConfigSpec;
   static constexpr std::string_view name = "AgentRunConfigSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("max_iterations", &R::max_iterations).skip_if_none(),
       field<agent::OptionalUsizeCodec>("tool_concurrency_cap", &R::tool_concurrency_cap).skip_if_none(),

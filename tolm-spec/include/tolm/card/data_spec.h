@@ -285,7 +285,7 @@ namespace tolm::codec {
 template <>
 struct Record<card::data::DataStats> {
   static constexpr std::string_view name = "DataStats";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("row_count", &card::data::DataStats::row_count).skip_if_none(),
       field("col_count", &card::data::DataStats::col_count).skip_if_none(),
@@ -297,7 +297,7 @@ TOLM_DECLARE_CODEC(card::data::DataStats);
 template <>
 struct Record<card::data::SqlLogic> {
   static constexpr std::string_view name = "SqlLogic";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field<CheckedKeyMap<std::string, card::check_field_name>>("queries",
                                                                 &card::data::SqlLogic::queries),
@@ -325,9 +325,9 @@ struct Codec<card::data::ColValue> {
 template <>
 struct Record<card::data::ColumnRule> {
   static constexpr std::string_view name = "SplitStrategy::Column";
-  static constexpr std::string_view expected = "struct variant SplitStrategy::Column";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip,
+                                         .array_form = false,
+                                         .expected = "struct variant SplitStrategy::Column"};
   static constexpr auto fields = std::make_tuple(
       field("name", &card::data::ColumnRule::name).check(card::check_field_name),
       field("op", &card::data::ColumnRule::op), field("value", &card::data::ColumnRule::value));
@@ -337,9 +337,9 @@ TOLM_DECLARE_CODEC(card::data::ColumnRule);
 template <>
 struct Record<card::data::IndexRange> {
   static constexpr std::string_view name = "SplitStrategy::IndexRange";
-  static constexpr std::string_view expected = "struct variant SplitStrategy::IndexRange";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip,
+                                         .array_form = false,
+                                         .expected = "struct variant SplitStrategy::IndexRange"};
   static constexpr auto fields = std::make_tuple(field("start", &card::data::IndexRange::start),
                                                  field("stop", &card::data::IndexRange::stop));
 };
@@ -349,9 +349,7 @@ template <>
 struct Union<card::data::SplitStrategy> {
   static constexpr std::string_view name = "SplitStrategy";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr bool in_order = true;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "value";
+  static constexpr UnionOptions options{.tag = "kind", .content = "value", .in_order = true};
   static constexpr std::array<std::string_view, 4> names = {"Materialized", "Column",
                                                             "IndexRange", "Indices"};
 };
@@ -360,7 +358,7 @@ TOLM_DECLARE_CODEC(card::data::SplitStrategy);
 template <>
 struct Record<card::data::DataSplit> {
   static constexpr std::string_view name = "DataSplit";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("label", &card::data::DataSplit::label).check(card::check_field_name),
       field("strategy", &card::data::DataSplit::strategy));
@@ -370,7 +368,7 @@ TOLM_DECLARE_CODEC(card::data::DataSplit);
 template <>
 struct Record<card::data::DataSchema> {
   static constexpr std::string_view name = "DataSchema";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("columns", &card::data::DataSchema::columns).or_default().skip_if_empty());
 };
@@ -420,7 +418,7 @@ inline std::string utf8() { return "utf-8"; }
 
 // The description of the pandas and Polars records.
 struct Frame {
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("framework_version", &card::data::FrameMeta::framework_version),
       field("compression", &card::data::FrameMeta::compression).or_default(snappy));
@@ -441,7 +439,7 @@ TOLM_DECLARE_CODEC(card::data::PolarsMeta);
 template <>
 struct Record<card::data::ArrowMeta> {
   static constexpr std::string_view name = "ArrowMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("framework_version", &card::data::ArrowMeta::framework_version),
                       field("format", &card::data::ArrowMeta::format));
@@ -451,7 +449,7 @@ TOLM_DECLARE_CODEC(card::data::ArrowMeta);
 template <>
 struct Record<card::data::ParquetMeta> {
   static constexpr std::string_view name = "ParquetMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("compression", &card::data::ParquetMeta::compression)
           .or_default(detail::data_meta::snappy),
@@ -462,7 +460,7 @@ TOLM_DECLARE_CODEC(card::data::ParquetMeta);
 template <>
 struct Record<card::data::NumpyMeta> {
   static constexpr std::string_view name = "NumpyMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("dtype", &card::data::NumpyMeta::dtype),
                       field("shape", &card::data::NumpyMeta::shape).or_default().skip_if_empty(),
@@ -473,7 +471,7 @@ TOLM_DECLARE_CODEC(card::data::NumpyMeta);
 template <>
 struct Record<card::data::TorchMeta> {
   static constexpr std::string_view name = "TorchMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("framework_version", &card::data::TorchMeta::framework_version),
                       field("save_format", &card::data::TorchMeta::save_format));
@@ -483,7 +481,7 @@ TOLM_DECLARE_CODEC(card::data::TorchMeta);
 template <>
 struct Record<card::data::SqlMeta> {
   static constexpr std::string_view name = "SqlMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("dialect", &card::data::SqlMeta::dialect),
       field("connection_hint", &card::data::SqlMeta::connection_hint).skip_if_none());
@@ -493,7 +491,7 @@ TOLM_DECLARE_CODEC(card::data::SqlMeta);
 template <>
 struct Record<card::data::JsonlMeta> {
   static constexpr std::string_view name = "JsonlMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("compression", &card::data::JsonlMeta::compression),
       field("lines_per_file", &card::data::JsonlMeta::lines_per_file).skip_if_none());
@@ -503,7 +501,7 @@ TOLM_DECLARE_CODEC(card::data::JsonlMeta);
 template <>
 struct Record<card::data::ImageMeta> {
   static constexpr std::string_view name = "ImageMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("format", &card::data::ImageMeta::format),
                       field("manifest_ref", &card::data::ImageMeta::manifest_ref).skip_if_none(),
@@ -514,7 +512,7 @@ TOLM_DECLARE_CODEC(card::data::ImageMeta);
 template <>
 struct Record<card::data::TextMeta> {
   static constexpr std::string_view name = "TextMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("encoding", &card::data::TextMeta::encoding).or_default(detail::data_meta::utf8),
       field("manifest_ref", &card::data::TextMeta::manifest_ref).skip_if_none());
@@ -524,7 +522,7 @@ TOLM_DECLARE_CODEC(card::data::TextMeta);
 template <>
 struct Record<card::data::HuggingfaceMeta> {
   static constexpr std::string_view name = "HuggingfaceMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("dataset_id", &card::data::HuggingfaceMeta::dataset_id),
                       field("revision", &card::data::HuggingfaceMeta::revision).skip_if_none(),
@@ -536,7 +534,7 @@ TOLM_DECLARE_CODEC(card::data::HuggingfaceMeta);
 template <>
 struct Record<card::data::CustomDataMeta> {
   static constexpr std::string_view name = "CustomDataMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("loader_module", &card::data::CustomDataMeta::loader_module),
       field("loader_class", &card::data::CustomDataMeta::loader_class),
@@ -548,9 +546,7 @@ template <>
 struct Union<card::data::DataInterface> {
   static constexpr std::string_view name = "DataInterface";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr bool in_order = true;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "meta";
+  static constexpr UnionOptions options{.tag = "kind", .content = "meta", .in_order = true};
   static constexpr auto names = card::data::kDataInterfaceKindNames;
 };
 TOLM_DECLARE_CODEC(card::data::DataInterface);
@@ -558,7 +554,7 @@ TOLM_DECLARE_CODEC(card::data::DataInterface);
 template <>
 struct Record<card::data::DataSpec> {
   static constexpr std::string_view name = "DataSpec";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse};
   static constexpr auto fields = std::make_tuple(
       field("interface", &card::data::DataSpec::interface),
       field("schema", &card::data::DataSpec::schema),

@@ -180,21 +180,21 @@ struct Codec<spec::Uuid> {
 template <>
 struct Record<card::BumpPre> {
   static constexpr std::string_view name = "Pre";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("identifier", &card::BumpPre::identifier));
 };
 TOLM_DECLARE_CODEC(card::BumpPre);
 template <>
 struct Record<card::BumpBuild> {
   static constexpr std::string_view name = "Build";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("metadata", &card::BumpBuild::metadata));
 };
 TOLM_DECLARE_CODEC(card::BumpBuild);
 template <>
 struct Record<card::BumpPreBuild> {
   static constexpr std::string_view name = "PreBuild";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("pre", &card::BumpPreBuild::pre),
                                                  field("build", &card::BumpPreBuild::build));
 };
@@ -211,7 +211,7 @@ TOLM_DECLARE_CODEC(card::VersionBump);
 template <>
 struct Record<card::Origin> {
   static constexpr std::string_view name = "Origin";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("repo", &card::Origin::repo).check(card::check_origin_repo),
       field("commit", &card::Origin::commit),
@@ -223,7 +223,7 @@ TOLM_DECLARE_CODEC(card::Origin);
 template <>
 struct Record<card::Metadata> {
   static constexpr std::string_view name = "Metadata";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("name", &card::Metadata::name).check(spec::check_identifier),
       field("version", &card::Metadata::version).skip_if_none(),
@@ -244,7 +244,7 @@ TOLM_DECLARE_CODEC(card::Metadata);
 template <>
 struct Record<card::CardRelationship> {
   static constexpr std::string_view name = "CardRelationship";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("ref", &card::CardRelationship::ref),
                       field("alias", &card::CardRelationship::alias).skip_if_none());
@@ -254,7 +254,7 @@ TOLM_DECLARE_CODEC(card::CardRelationship);
 template <>
 struct Record<card::Relationships> {
   static constexpr std::string_view name = "Relationships";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("outbound", &card::Relationships::outbound).or_default().skip_if_empty(),
       field("outbound_refs", &card::Relationships::outbound_refs).or_default().skip_if_empty(),
@@ -273,7 +273,7 @@ struct Enum<card::DriftBaselineState> {
 template <>
 struct Record<card::VerificationError> {
   static constexpr std::string_view name = "VerificationError";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("code", &card::VerificationError::code),
                                                  field("message", &card::VerificationError::message));
 };
@@ -282,7 +282,7 @@ TOLM_DECLARE_CODEC(card::VerificationError);
 template <>
 struct Record<card::DriftBaselineStatus> {
   static constexpr std::string_view name = "DriftBaselineStatus";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("state", &card::DriftBaselineStatus::state),
                       field("data", &card::DriftBaselineStatus::data),
@@ -293,7 +293,7 @@ TOLM_DECLARE_CODEC(card::DriftBaselineStatus);
 template <>
 struct Record<card::VerificationStatus> {
   static constexpr std::string_view name = "VerificationStatus";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("binding_ids", &card::VerificationStatus::binding_ids).or_default().skip_if_empty(),
       field("baseline", &card::VerificationStatus::baseline).skip_if_none());
@@ -303,7 +303,7 @@ TOLM_DECLARE_CODEC(card::VerificationStatus);
 template <>
 struct Record<card::Status> {
   static constexpr std::string_view name = "Status";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("phase", &card::Status::phase),
                       field("message", &card::Status::message).skip_if_none(),
@@ -317,7 +317,7 @@ inline card::Relationships no_relationships() { return {}; }
 template <>
 struct Record<card::CardHelper> {
   static constexpr std::string_view name = "CardHelper";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("apiVersion", &card::CardHelper::api_version).or_default(card::default_api_version),
       field("kind", &card::CardHelper::kind), field("metadata", &card::CardHelper::metadata),

@@ -69,9 +69,7 @@ template <>
 struct Union<card::Dim> {
   static constexpr std::string_view name = "Dim";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr bool in_order = true;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "value";
+  static constexpr UnionOptions options{.tag = "kind", .content = "value", .in_order = true};
   static constexpr std::array<std::string_view, 2> names = {"Fixed", "Dynamic"};
 };
 TOLM_DECLARE_CODEC(card::Dim);
@@ -79,7 +77,7 @@ TOLM_DECLARE_CODEC(card::Dim);
 template <>
 struct Record<card::FieldSpec> {
   static constexpr std::string_view name = "FieldSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("name", &card::FieldSpec::name).check(card::check_field_name),
       field("dtype", &card::FieldSpec::dtype),

@@ -278,7 +278,7 @@ inline constexpr auto model_subtype =
 
 // The description of the records that hold only the two leading fields.
 struct Basic {
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(framework_version, model_subtype);
 };
 }  // namespace detail::model_meta
@@ -312,7 +312,7 @@ TOLM_DECLARE_CODEC(card::model::LightningMeta);
 template <>
 struct Record<card::model::TorchMeta> {
   static constexpr std::string_view name = "TorchMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(detail::model_meta::framework_version, detail::model_meta::model_subtype,
                       field("save_format", &card::model::TorchMeta::save_format));
@@ -322,7 +322,7 @@ TOLM_DECLARE_CODEC(card::model::TorchMeta);
 template <>
 struct Record<card::model::TensorflowMeta> {
   static constexpr std::string_view name = "TensorflowMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(detail::model_meta::framework_version, detail::model_meta::model_subtype,
                       field("save_format", &card::model::TensorflowMeta::save_format));
@@ -332,7 +332,7 @@ TOLM_DECLARE_CODEC(card::model::TensorflowMeta);
 template <>
 struct Record<card::model::HuggingfaceMeta> {
   static constexpr std::string_view name = "HuggingfaceMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(detail::model_meta::framework_version, detail::model_meta::model_subtype,
                       field("hf_task", &card::model::HuggingfaceMeta::hf_task),
@@ -344,7 +344,7 @@ TOLM_DECLARE_CODEC(card::model::HuggingfaceMeta);
 template <>
 struct Record<card::model::CustomMeta> {
   static constexpr std::string_view name = "CustomMeta";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(detail::model_meta::framework_version, detail::model_meta::model_subtype,
                       field("loader_module", &card::model::CustomMeta::loader_module),
@@ -357,9 +357,7 @@ template <>
 struct Union<card::model::ModelInterface> {
   static constexpr std::string_view name = "ModelInterface";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr bool in_order = true;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "meta";
+  static constexpr UnionOptions options{.tag = "kind", .content = "meta", .in_order = true};
   static constexpr auto names = card::model::kModelInterfaceKindNames;
 };
 TOLM_DECLARE_CODEC(card::model::ModelInterface);
@@ -367,7 +365,7 @@ TOLM_DECLARE_CODEC(card::model::ModelInterface);
 template <>
 struct Record<card::model::ModelSignature> {
   static constexpr std::string_view name = "ModelSignature";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("inputs", &card::model::ModelSignature::inputs),
                       field("outputs", &card::model::ModelSignature::outputs));
@@ -377,7 +375,7 @@ TOLM_DECLARE_CODEC(card::model::ModelSignature);
 template <>
 struct Record<card::model::SampleInput> {
   static constexpr std::string_view name = "SampleInput";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("kind", &card::model::SampleInput::kind));
 };
 TOLM_DECLARE_CODEC(card::model::SampleInput);
@@ -385,7 +383,7 @@ TOLM_DECLARE_CODEC(card::model::SampleInput);
 template <>
 struct Record<card::model::ModelSpec> {
   static constexpr std::string_view name = "ModelSpec";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse};
   static constexpr auto fields = std::make_tuple(
       field("interface", &card::model::ModelSpec::interface),
       field("task_type", &card::model::ModelSpec::task_type),

@@ -5,8 +5,7 @@
 //   struct Origin { std::string repo, commit; std::optional<std::string> path; bool dirty; };
 //   template <> struct tolm::codec::Record<Origin> {
 //     static constexpr std::string_view name = "Origin";     // "struct Origin" in messages
-//     static constexpr Unknown unknown = Unknown::Skip;       // or Refuse, or Collect
-//     static constexpr bool array_form = true;                // also read from [repo, commit, ...]
+//     static constexpr RecordOptions options{.unknown = Unknown::Skip};  // see options.h
 //     static constexpr auto fields = std::make_tuple(
 //         field("repo", &Origin::repo).check(non_empty),
 //         field("commit", &Origin::commit),
@@ -35,12 +34,16 @@
 //   };
 //   TOLM_DECLARE_CODEC(VersionBump);
 //
-// Internal tagging also gives `tag` ("kind", "type", "scheme", ...) and optionally
-// `array_form = true` to accept the sequence [name, field, ...]; adjacent tagging
+// Internal tagging also gives the option `tag` ("kind", "type", "scheme", ...) and
+// optionally `array_form` to accept the sequence [name, field, ...]; adjacent tagging
 // `tag` and `content` ("kind"/"meta", "provider"/"body", "variant"/"data", ...), and
-// optionally `in_order = true` to read in document order (see read_adjacent_in_order).
-// Alternatives are records, unit structs (empty, undescribed) or, for adjacent, external
-// and untagged unions, any type with a codec.
+// optionally `in_order` to read in document order (see read_adjacent_in_order):
+//
+//   static constexpr UnionOptions options{.tag = "kind", .content = "meta"};
+//
+// Alternatives are records or unit structs (empty, undescribed) or, for adjacent, external
+// and untagged unions, any type with a codec. The options and these rules are checked
+// where the codec is compiled.
 //
 // Any type may instead specialise Codec<T> by hand (a validating string, a decimal kept
 // as text, ...).
@@ -57,6 +60,7 @@
 #include "tolm/codec/entry.h"
 #include "tolm/codec/enum.h"
 #include "tolm/codec/field.h"
+#include "tolm/codec/options.h"
 #include "tolm/codec/scalar.h"
 
 // Declares the codec of a described record or union: its read and write entry points,

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "tolm/codec/codec.h"
+#include "tolm/codec/options.h"
 
 namespace tolm::codec {
 
@@ -22,27 +23,28 @@ namespace tolm::codec {
 // Reads the name of a variant that carries no content; returns its index.
 ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::string_view> names);
 
-// An enumeration may also opt in to `positions = true`: an unsigned integer then selects
+// An enumeration may also opt in to the option `positions`: an unsigned integer then selects
 // the member by its position ("variant index 0 <= i < N" when beyond the last).
 ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::string_view> names,
                                           bool positions);
 
 namespace detail {
+// The description's options, checked once where the codec is compiled.
 template <class E>
-constexpr bool enum_positions() {
-  if constexpr (requires { Enum<E>::positions; }) {
-    return Enum<E>::positions;
-  } else {
-    return false;
-  }
+consteval bool check_enum_description() {
+  static_assert(
+      !requires { Enum<E>::positions; }, "enumeration options belong in `options` (EnumOptions)");
+  return true;
 }
 }  // namespace detail
 
 template <EnumDescribed E>
 struct Codec<E> {
+  static_assert(detail::check_enum_description<E>());
+
   static ReadResult<E> read(Source& src) {
     auto i = read_unit_variant(src, std::span<const std::string_view>(Enum<E>::names),
-                               detail::enum_positions<E>());
+                               enum_options<E>.positions);
     if (!i) return std::unexpected(std::move(i.error()));
     return static_cast<E>(*i);
   }

@@ -16,23 +16,15 @@
 #include <utility>
 
 #include "tolm/codec/describe.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::codec {
 
 namespace detail {
 
 template <class T>
-constexpr std::string_view record_expected() {
-  if constexpr (requires { Record<T>::expected; }) {
-    return Record<T>::expected;
-  } else {
-    return {};
-  }
-}
-
-template <class T>
 std::string struct_expected() {
-  constexpr std::string_view custom = record_expected<T>();
+  constexpr std::string_view custom = record_options<T>.expected;
   if constexpr (!custom.empty()) {
     return std::string(custom);
   } else {
@@ -40,22 +32,21 @@ std::string struct_expected() {
   }
 }
 
+// The description's options, checked once where the codec is compiled.
 template <class T>
-constexpr Unknown record_unknown() {
-  if constexpr (requires { Record<T>::unknown; }) {
-    return Record<T>::unknown;
-  } else {
-    return Unknown::Refuse;
-  }
-}
-
-template <class T>
-constexpr bool record_array_form() {
-  if constexpr (requires { Record<T>::array_form; }) {
-    return Record<T>::array_form;
-  } else {
-    return true;
-  }
+consteval bool check_record_description() {
+  static_assert(
+      !requires { Record<T>::unknown; } && !requires { Record<T>::array_form; } &&
+          !requires { Record<T>::expected; } && !requires { Record<T>::extra; } &&
+          !requires { Record<T>::after_read; },
+      "record options belong in `options` (RecordOptions)");
+  using O = std::remove_cvref_t<decltype(record_options<T>)>;
+  static_assert(std::is_same_v<O, RecordOptions<NoOwner>> || std::is_same_v<O, RecordOptions<T>>,
+                "the options of a record name members of that record");
+  static_assert(
+      (record_options<T>.unknown == Unknown::Collect) == (record_options<T>.extra != nullptr),
+      "Unknown::Collect keeps unknown members in `extra`, and only it");
+  return true;
 }
 
 template <class T>
@@ -134,8 +125,9 @@ std::optional<ReadError> absent_field(T& out, const F& f) {
 
 template <class T>
 ReadResult<void> after_read(Source& src, T& out) {
-  if constexpr (requires { Record<T>::after_read(out); }) {
-    auto r = Record<T>::after_read(out);
+  constexpr auto check = record_options<T>.after_read;
+  if constexpr (check != nullptr) {
+    auto r = check(out);
     if (!r) return std::unexpected(src.fix(custom_error(std::move(r.error()))));
   }
   return {};
@@ -180,7 +172,7 @@ ReadResult<void> read_object_body(Source& src, T& out) {
       return std::unexpected(src.fix(std::move(*err)));
     }
     if (matched) continue;
-    constexpr Unknown policy = record_unknown<T>();
+    constexpr Unknown policy = record_options<T>.unknown;
     if constexpr (policy == Unknown::Refuse) {
       ReadError e = unknown_field(k, std::span<const std::string_view>(names));
       return std::unexpected(src.fix(std::move(e)));
@@ -188,9 +180,9 @@ ReadResult<void> read_object_body(Source& src, T& out) {
       std::string owned(k);
       auto v = src.hold();
       if (!v) return std::unexpected(std::move(v.error()));
-      (out.*(Record<T>::extra)).set(std::move(owned), std::move(*v));
+      (out.*(record_options<T>.extra)).set(std::move(owned), std::move(*v));
     } else {
-      if (auto r = src.skip(); !r) return std::unexpected(std::move(r.error()));
+      TOLM_TRY(src.skip());
     }
   }
   std::optional<ReadError> missing;
@@ -260,10 +252,10 @@ ReadResult<void> read_array_body(Source& src, T& out) {
 template <class T>
 ReadResult<T> read_record_object(Source& src) {
   T out{};
-  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = detail::read_object_body(src, out); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
-  if (auto r = detail::after_read(src, out); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.begin_object());
+  TOLM_TRY(detail::read_object_body(src, out));
+  TOLM_TRY(src.end_object());
+  TOLM_TRY(detail::after_read(src, out));
   return out;
 }
 
@@ -282,8 +274,8 @@ void write_fields(Sink& sink, const T& value) {
             ...);
       },
       Record<T>::fields);
-  if constexpr (detail::record_unknown<T>() == Unknown::Collect) {
-    for (const auto& member : value.*(Record<T>::extra)) {
+  if constexpr (record_options<T>.unknown == Unknown::Collect) {
+    for (const auto& member : value.*(record_options<T>.extra)) {
       sink.key(member.key);
       write_value(sink, member.value);
     }
@@ -295,17 +287,17 @@ void write_fields(Sink& sink, const T& value) {
 // entry points, wherever it is used.
 template <class T>
 struct RecordWalk {
+  static_assert(detail::check_record_description<T>());
+
   static ReadResult<T> read(Source& src) {
     auto tok = src.peek();
     if (!tok) return std::unexpected(std::move(tok.error()));
     if (*tok == Token::Object) return read_record_object<T>(src);
-    if (*tok == Token::Array && detail::record_array_form<T>()) {
+    if (*tok == Token::Array && record_options<T>.array_form) {
       T out{};
-      if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
-      if (auto r = detail::read_array_body(src, out); !r) {
-        return std::unexpected(std::move(r.error()));
-      }
-      if (auto r = detail::after_read(src, out); !r) return std::unexpected(std::move(r.error()));
+      TOLM_TRY(src.begin_array());
+      TOLM_TRY(detail::read_array_body(src, out));
+      TOLM_TRY(detail::after_read(src, out));
       return out;
     }
     return std::unexpected(src.invalid_type(detail::struct_expected<T>()));

@@ -13,6 +13,7 @@
 
 #include "tolm/codec/describe.h"
 #include "tolm/codec/record_walk.h"
+#include "tolm/codec/try.h"
 
 namespace tolm::codec {
 
@@ -43,7 +44,7 @@ ReadResult<V> read_alternative(Source& src, std::size_t index) {
       auto tok = src.peek();
       if (!tok) return std::unexpected(std::move(tok.error()));
       if (*tok != Token::Null) return std::unexpected(src.invalid_type("unit variant"));
-      if (auto r = src.read_null(); !r) return std::unexpected(std::move(r.error()));
+      TOLM_TRY(src.read_null());
       return ReadResult<V>(std::in_place, std::in_place_index<I>);
     } else {
       auto a = Codec<A>::read(src);
@@ -131,25 +132,16 @@ ReadResult<std::size_t> internal_tag_index(Source& src, const Value& tag_value) 
   return std::unexpected(src.fix(invalid_type(describe_found(tag_value), "variant identifier")));
 }
 
-template <class V>
-constexpr bool union_array_form() {
-  if constexpr (requires { Union<V>::array_form; }) {
-    return Union<V>::array_form;
-  } else {
-    return false;
-  }
-}
-
 // Internal tagging: {"<tag>": name, ...fields} with the tag anywhere in the map and, for
-// a union with `array_form = true`, the sequence [name, field, ...] with the fields in
+// a union with the option `array_form`, the sequence [name, field, ...] with the fields in
 // declaration order. From a held copy the tag may also be the variant's position. A
 // faulty tag is reported before any fault of the remainder.
 template <class V>
 ReadResult<V> read_internal(Source& src) {
-  constexpr std::string_view tag = Union<V>::tag;
+  constexpr std::string_view tag = union_options<V>.tag;
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
-  if (*tok != Token::Object && !(*tok == Token::Array && union_array_form<V>())) {
+  if (*tok != Token::Object && !(*tok == Token::Array && union_options<V>.array_form)) {
     return std::unexpected(
         src.invalid_type("internally tagged enum " + std::string(Union<V>::name)));
   }
@@ -196,28 +188,17 @@ ReadResult<V> read_internal(Source& src) {
   return out;
 }
 
-template <class V>
-constexpr Unknown union_unknown() {
-  if constexpr (requires { Union<V>::unknown; }) {
-    return Union<V>::unknown;
-  } else {
-    return Unknown::Skip;
-  }
-}
-
 // The error for a key of an adjacently tagged union that is neither its tag nor its
 // content key: "unknown field `k`, expected `tag` or `content`", or, for a union with
-// `refuse_as_invalid_value = true`, the wording of a key classifier:
+// the option `refuse_as_invalid_value`, the wording of a key classifier:
 // "invalid value: string \"k\", expected \"tag\" or \"content\"".
 template <class V>
 ReadError refused_adjacent_key(std::string_view key) {
-  constexpr std::string_view tag = Union<V>::tag;
-  constexpr std::string_view content = Union<V>::content;
-  if constexpr (requires { Union<V>::refuse_as_invalid_value; }) {
-    if constexpr (Union<V>::refuse_as_invalid_value) {
-      std::string expected = "\"" + std::string(tag) + "\" or \"" + std::string(content) + "\"";
-      return invalid_value(describe_string(key), expected);
-    }
+  constexpr std::string_view tag = union_options<V>.tag;
+  constexpr std::string_view content = union_options<V>.content;
+  if constexpr (union_options<V>.refuse_as_invalid_value) {
+    std::string expected = "\"" + std::string(tag) + "\" or \"" + std::string(content) + "\"";
+    return invalid_value(describe_string(key), expected);
   }
   const std::string_view keys[] = {tag, content};
   return unknown_field(key, keys);
@@ -232,8 +213,8 @@ ReadError refused_adjacent_key(std::string_view key) {
 template <class V>
 ReadResult<V> read_adjacent(Source& src) {
   static constexpr auto& names = Union<V>::names;
-  constexpr std::string_view tag = Union<V>::tag;
-  constexpr std::string_view content = Union<V>::content;
+  constexpr std::string_view tag = union_options<V>.tag;
+  constexpr std::string_view content = union_options<V>.content;
   const std::string expected = "adjacently tagged enum " + std::string(Union<V>::name);
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
@@ -262,7 +243,7 @@ ReadResult<V> read_adjacent(Source& src) {
       } else if (m.key == content) {
         body = &m.value;
         content_first = tag_value == nullptr;
-      } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
+      } else if constexpr (union_options<V>.unknown == Unknown::Refuse) {
         return std::unexpected(src.fix(refused_adjacent_key<V>(m.key)));
       }
     }
@@ -282,15 +263,6 @@ ReadResult<V> read_adjacent(Source& src) {
   return out;
 }
 
-template <class V>
-constexpr bool union_in_order() {
-  if constexpr (requires { Union<V>::in_order; }) {
-    return Union<V>::in_order;
-  } else {
-    return false;
-  }
-}
-
 // Whether alternative `index` may be given without content: a unit alternative, or one
 // whose content is a std::optional (absent content then reads as none).
 template <class V>
@@ -305,7 +277,7 @@ bool content_may_be_absent(std::size_t index) {
   return may;
 }
 
-// Adjacent tagging read in document order (a union opts in with `in_order = true`).
+// Adjacent tagging read in document order (a union opts in with the option `in_order`).
 // Object form: when the tag comes first, the content is read straight from the source;
 // when the content comes first, it is held and read after the tag, as a held copy. A
 // second tag or content key is a duplicate field; a missing tag is reported before a
@@ -316,8 +288,8 @@ template <class V>
 ReadResult<V> read_adjacent_in_order(Source& src) {
   static constexpr auto& names = Union<V>::names;
   std::span<const std::string_view> name_span(names);
-  constexpr std::string_view tag = Union<V>::tag;
-  constexpr std::string_view content = Union<V>::content;
+  constexpr std::string_view tag = union_options<V>.tag;
+  constexpr std::string_view content = union_options<V>.content;
   const std::string expected = "adjacently tagged enum " + std::string(Union<V>::name);
   auto absent_content = [](std::size_t index) {
     Value null;
@@ -327,7 +299,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
   if (*tok == Token::Array) {
-    if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
+    TOLM_TRY(src.begin_array());
     auto more = src.next_element();
     if (!more) return std::unexpected(std::move(more.error()));
     if (!*more) {
@@ -353,7 +325,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
     return out;
   }
   if (*tok != Token::Object) return std::unexpected(src.invalid_type(expected));
-  if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.begin_object());
   std::optional<std::size_t> index;
   std::optional<Value> held;
   std::optional<V> out;
@@ -391,10 +363,10 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
         if (!v) return fail(std::move(v.error()));
         held = std::move(*v);
       }
-    } else if constexpr (union_unknown<V>() == Unknown::Refuse) {
+    } else if constexpr (union_options<V>.unknown == Unknown::Refuse) {
       return fail(refused_adjacent_key<V>(k));
     } else {
-      if (auto r = src.skip(); !r) return std::unexpected(std::move(r.error()));
+      TOLM_TRY(src.skip());
     }
   }
   if (!index) return fail(missing_field(tag));
@@ -404,7 +376,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
     if (!r) return fail(std::move(r.error()));
     out = std::move(*r);
   }
-  if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+  TOLM_TRY(src.end_object());
   return std::move(*out);
 }
 
@@ -426,11 +398,51 @@ constexpr Tagging union_tagging() {
   return Union<V>::tagging;
 }
 
+// Whether every alternative is a record or a unit: what internal tagging can write, as the
+// alternative's fields beside the tag.
+template <class V>
+constexpr bool alternatives_are_records_or_units() {
+  return []<std::size_t... I>(std::index_sequence<I...>) {
+    return ((Described<alternative_t<I, V>> || Unit<alternative_t<I, V>>)&&...);
+  }
+  (std::make_index_sequence<alternatives_v<V>>{});
+}
+
+// The description's options, checked once where the codec is compiled.
+template <class V>
+consteval bool check_union_description() {
+  static_assert(
+      !requires { Union<V>::tag; } && !requires { Union<V>::content; } &&
+          !requires { Union<V>::array_form; } && !requires { Union<V>::in_order; } &&
+          !requires { Union<V>::unknown; } && !requires { Union<V>::refuse_as_invalid_value; },
+      "union options belong in `options` (UnionOptions)");
+  constexpr Tagging tagging = Union<V>::tagging;
+  constexpr UnionOptions o = union_options<V>;
+  static_assert(Union<V>::names.size() == alternatives_v<V>, "one name per alternative");
+  static_assert((tagging == Tagging::Internal || tagging == Tagging::Adjacent) == !o.tag.empty(),
+                "internal and adjacent tagging name their `tag`, and only they");
+  static_assert((tagging == Tagging::Adjacent) == !o.content.empty(),
+                "adjacent tagging names its `content`, and only it");
+  static_assert(!o.array_form || tagging == Tagging::Internal,
+                "`array_form` is an option of internal tagging");
+  static_assert((!o.in_order && o.unknown == Unknown::Skip) || tagging == Tagging::Adjacent,
+                "`in_order` and `unknown` are options of adjacent tagging");
+  static_assert(!o.refuse_as_invalid_value || o.unknown == Unknown::Refuse,
+                "`refuse_as_invalid_value` words the refusal of Unknown::Refuse");
+  static_assert(o.unknown != Unknown::Collect, "a union keeps no unknown members");
+  static_assert(tagging != Tagging::Internal || alternatives_are_records_or_units<V>(),
+                "an internally tagged alternative is a described record or a unit: the "
+                "fields of any other type could not be written beside the tag");
+  return true;
+}
+
 }  // namespace detail
 
 // Reading and writing of a described union by its tagging; see RecordWalk.
 template <class V>
 struct UnionWalk {
+  static_assert(detail::check_union_description<V>());
+
   static ReadResult<V> read(Source& src) {
     constexpr Tagging tagging = detail::union_tagging<V>();
     if constexpr (tagging == Tagging::External) {
@@ -438,7 +450,7 @@ struct UnionWalk {
     } else if constexpr (tagging == Tagging::Internal) {
       return detail::read_internal<V>(src);
     } else if constexpr (tagging == Tagging::Adjacent) {
-      if constexpr (detail::union_in_order<V>()) {
+      if constexpr (union_options<V>.in_order) {
         return detail::read_adjacent_in_order<V>(src);
       } else {
         return detail::read_adjacent<V>(src);
@@ -469,16 +481,16 @@ struct UnionWalk {
             }
           } else if constexpr (tagging == Tagging::Internal) {
             sink.begin_object();
-            sink.key(Union<V>::tag);
+            sink.key(union_options<V>.tag);
             sink.string(name);
             if constexpr (Described<A>) write_fields(sink, alt);
             sink.end_object();
           } else if constexpr (tagging == Tagging::Adjacent) {
             sink.begin_object();
-            sink.key(Union<V>::tag);
+            sink.key(union_options<V>.tag);
             sink.string(name);
             if constexpr (!Unit<A>) {
-              sink.key(Union<V>::content);
+              sink.key(union_options<V>.content);
               Codec<A>::write(sink, alt);
             }
             sink.end_object();

@@ -45,8 +45,7 @@ template <>
 struct Record<error::TolmProblem> {
   using S = error::TolmProblem;
   static constexpr std::string_view name = "TolmProblem";
-  static constexpr Unknown unknown = Unknown::Refuse;
-  static constexpr bool array_form = true;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse, .array_form = true};
   static constexpr auto fields = std::make_tuple(
       field("type", &S::type), field("title", &S::title), field("status", &S::status),
       field("detail", &S::detail), field("code", &S::code), field("details", &S::details),

@@ -138,7 +138,7 @@ namespace tolm::codec {
 template <>
 struct Enum<ops::HttpMethod> {
   static constexpr std::string_view name = "HttpMethod";
-  static constexpr bool positions = true;
+  static constexpr EnumOptions options{.positions = true};
   static constexpr std::array<std::string_view, 5> names = {"get", "post", "put", "patch",
                                                             "delete"};
 };
@@ -146,7 +146,7 @@ struct Enum<ops::HttpMethod> {
 template <>
 struct Enum<ops::NotifySeverity> {
   static constexpr std::string_view name = "NotifySeverity";
-  static constexpr bool positions = true;
+  static constexpr EnumOptions options{.positions = true};
   static constexpr std::array<std::string_view, 4> names = {"critical", "error", "warning",
                                                             "info"};
 };
@@ -177,8 +177,7 @@ template <>
 struct Union<ops::HttpAuth> {
   static constexpr std::string_view name = "HttpAuth";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "scheme";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "scheme", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"bearer", "basic", "header"};
 };
 TOLM_DECLARE_CODEC(ops::HttpAuth);
@@ -207,8 +206,7 @@ template <>
 struct Union<ops::NotifyChannel> {
   static constexpr std::string_view name = "NotifyChannel";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 2> names = {"pager_duty", "slack"};
 };
 TOLM_DECLARE_CODEC(ops::NotifyChannel);
@@ -216,14 +214,14 @@ TOLM_DECLARE_CODEC(ops::NotifyChannel);
 template <>
 struct Record<ops::NotifyAction> {
   static constexpr std::string_view name = "variant OperatorAction::Notify";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields = std::make_tuple(field("channel", &ops::NotifyAction::channel));
 };
 TOLM_DECLARE_CODEC(ops::NotifyAction);
 template <>
 struct Record<ops::HttpAction> {
   static constexpr std::string_view name = "variant OperatorAction::Http";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields = std::make_tuple(
       field("method", &ops::HttpAction::method), field("url", &ops::HttpAction::url),
       field("headers", &ops::HttpAction::headers).or_default().skip_if_empty(),
@@ -237,7 +235,7 @@ template <>
 struct Union<ops::OperatorAction> {
   static constexpr std::string_view name = "OperatorAction";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
+  static constexpr UnionOptions options{.tag = "kind"};
   static constexpr std::array<std::string_view, 2> names = {"notify", "http"};
 };
 TOLM_DECLARE_CODEC(ops::OperatorAction);

@@ -58,7 +58,7 @@ namespace tolm::codec {
 template <>
 struct Record<ops::ScheduleTrigger> {
   static constexpr std::string_view name = "variant TriggerKind::Schedule";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields =
       std::make_tuple(field("cron", &ops::ScheduleTrigger::cron),
                       field("tz", &ops::ScheduleTrigger::tz).skip_if_none());
@@ -69,7 +69,7 @@ TOLM_DECLARE_CODEC(ops::ScheduleTrigger);
 template <>
 struct Record<ops::ObservationsReadyTrigger> {
   static constexpr std::string_view name = "variant TriggerKind::ObservationsReady";
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.array_form = false};
   static constexpr auto fields = std::make_tuple();
 };
 TOLM_DECLARE_CODEC(ops::ObservationsReadyTrigger);
@@ -78,7 +78,7 @@ template <>
 struct Union<ops::TriggerKind> {
   static constexpr std::string_view name = "TriggerKind";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
+  static constexpr UnionOptions options{.tag = "kind"};
   static constexpr std::array<std::string_view, 2> names = {"schedule", "observations_ready"};
 };
 TOLM_DECLARE_CODEC(ops::TriggerKind);

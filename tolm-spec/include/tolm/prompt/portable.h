@@ -106,7 +106,7 @@ struct Enum<prompt::PortableRole> {
 template <>
 struct Record<prompt::UrlSource> {
   static constexpr std::string_view name = "variant MediaSource::Url";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("url", &prompt::UrlSource::url),
                       field("mime_type", &prompt::UrlSource::mime_type).skip_if_none());
@@ -115,7 +115,7 @@ TOLM_DECLARE_CODEC(prompt::UrlSource);
 template <>
 struct Record<prompt::Base64Source> {
   static constexpr std::string_view name = "variant MediaSource::Base64";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("mime_type", &prompt::Base64Source::mime_type),
                                                  field("data", &prompt::Base64Source::data));
 };
@@ -123,7 +123,7 @@ TOLM_DECLARE_CODEC(prompt::Base64Source);
 template <>
 struct Record<prompt::FileSource> {
   static constexpr std::string_view name = "variant MediaSource::File";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("uri", &prompt::FileSource::uri),
                       field("mime_type", &prompt::FileSource::mime_type).skip_if_none());
@@ -133,8 +133,7 @@ template <>
 struct Union<prompt::MediaSource> {
   static constexpr std::string_view name = "MediaSource";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "type";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "type", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"url", "base64", "file"};
 };
 TOLM_DECLARE_CODEC(prompt::MediaSource);
@@ -169,8 +168,7 @@ template <>
 struct Union<prompt::ContentBlock> {
   static constexpr std::string_view name = "ContentBlock";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "type";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "type", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"text", "image", "document"};
 };
 TOLM_DECLARE_CODEC(prompt::ContentBlock);

@@ -57,7 +57,7 @@ namespace tolm::codec {
 template <>
 struct Record<service::FrameworkAdapterRef> {
   static constexpr std::string_view name = "FrameworkAdapterRef";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("name", &service::FrameworkAdapterRef::name),
       field("version", &service::FrameworkAdapterRef::version),
@@ -68,7 +68,7 @@ TOLM_DECLARE_CODEC(service::FrameworkAdapterRef);
 template <>
 struct Record<service::ArtifactSpec> {
   static constexpr std::string_view name = "ArtifactSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("artifact_kind", &service::ArtifactSpec::artifact_kind),
       field("artifact_uris", &service::ArtifactSpec::artifact_uris).or_default().skip_if_empty(),

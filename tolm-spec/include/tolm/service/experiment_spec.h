@@ -135,9 +135,7 @@ template <>
 struct Union<service::RunKind> {
   static constexpr std::string_view name = "RunKind";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "type";
-  static constexpr std::string_view content = "value";
-  static constexpr bool in_order = true;
+  static constexpr UnionOptions options{.tag = "type", .content = "value", .in_order = true};
   static constexpr std::array<std::string_view, 8> names = {
       "training", "inference", "offline_eval", "drift_check",
       "import",   "workflow",  "remediation",  "external"};
@@ -148,9 +146,7 @@ template <>
 struct Union<service::ParameterValue> {
   static constexpr std::string_view name = "ParameterValue";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "type";
-  static constexpr std::string_view content = "value";
-  static constexpr bool in_order = true;
+  static constexpr UnionOptions options{.tag = "type", .content = "value", .in_order = true};
   static constexpr std::array<std::string_view, 5> names = {"int", "float", "str", "bool",
                                                             "json"};
 };
@@ -176,7 +172,7 @@ struct ExperimentInstantCodec {
 template <>
 struct Record<service::RunRef> {
   static constexpr std::string_view name = "RunRef";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("uid", &service::RunRef::uid), field("kind", &service::RunRef::kind),
       field("space", &service::RunRef::space).check(spec::check_optional_identifier).skip_if_none(),
@@ -187,7 +183,7 @@ TOLM_DECLARE_CODEC(service::RunRef);
 template <>
 struct Record<service::MetricEntry> {
   static constexpr std::string_view name = "MetricEntry";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("name", &service::MetricEntry::name), field("value", &service::MetricEntry::value),
       field("step", &service::MetricEntry::step).skip_if_none(),
@@ -201,7 +197,7 @@ TOLM_DECLARE_CODEC(service::MetricEntry);
 template <>
 struct Record<service::ExperimentSpec> {
   static constexpr std::string_view name = "ExperimentSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("experiment_type", &service::ExperimentSpec::experiment_type).skip_if_none(),
       field("description", &service::ExperimentSpec::description).skip_if_none(),

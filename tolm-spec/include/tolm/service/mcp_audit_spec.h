@@ -55,7 +55,7 @@ namespace tolm::codec {
 template <>
 struct Record<service::McpSpec> {
   static constexpr std::string_view name = "McpSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("description", &service::McpSpec::description).skip_if_none(),
       field("server_name", &service::McpSpec::server_name),
@@ -69,7 +69,7 @@ TOLM_DECLARE_CODEC(service::McpSpec);
 template <>
 struct Record<service::AuditSpec> {
   static constexpr std::string_view name = "AuditSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("description", &service::AuditSpec::description).skip_if_none(),
       field("subject_refs", &service::AuditSpec::subject_refs).or_default().skip_if_empty(),

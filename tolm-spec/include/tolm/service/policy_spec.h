@@ -48,7 +48,7 @@ namespace tolm::codec {
 template <>
 struct Record<service::PolicyRule> {
   static constexpr std::string_view name = "PolicyRule";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("name", &service::PolicyRule::name),
       field("expression", &service::PolicyRule::expression),
@@ -60,7 +60,7 @@ TOLM_DECLARE_CODEC(service::PolicyRule);
 template <>
 struct Record<service::PolicySpec> {
   static constexpr std::string_view name = "PolicySpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("description", &service::PolicySpec::description).skip_if_none(),
       field("rules", &service::PolicySpec::rules).or_default().skip_if_empty(),

@@ -124,7 +124,7 @@ struct Enum<service::ServiceRuntimeMode> {
 template <>
 struct Record<service::ComponentSource> {
   static constexpr std::string_view name = "ComponentSource";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("path", &service::ComponentSource::path),
                                                  field("kind", &service::ComponentSource::kind));
 };
@@ -133,7 +133,7 @@ TOLM_DECLARE_CODEC(service::ComponentSource);
 template <>
 struct Record<service::CredentialRef> {
   static constexpr std::string_view name = "CredentialRef";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("provider", &service::CredentialRef::provider),
       field("name", &service::CredentialRef::name));
@@ -143,7 +143,7 @@ TOLM_DECLARE_CODEC(service::CredentialRef);
 template <>
 struct Record<service::ServiceComponent> {
   static constexpr std::string_view name = "ServiceComponent";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("alias", &service::ServiceComponent::alias),
       field("ref", &service::ServiceComponent::ref),
@@ -167,7 +167,7 @@ TOLM_DECLARE_CODEC(service::ServiceTable);
 template <>
 struct Record<service::ServiceRuntimePolicy> {
   static constexpr std::string_view name = "ServiceRuntimePolicy";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("runtime_hooks", &service::ServiceRuntimePolicy::runtime_hooks).or_default());
 };
@@ -176,7 +176,7 @@ TOLM_DECLARE_CODEC(service::ServiceRuntimePolicy);
 template <>
 struct Record<service::ServiceRuntime> {
   static constexpr std::string_view name = "ServiceRuntime";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("kind", &service::ServiceRuntime::kind),
       field("framework", &service::ServiceRuntime::framework).skip_if_none(),

@@ -152,7 +152,7 @@ constexpr auto source_auth_field(source::SourceAuth Owner::*member) {
 template <>
 struct Record<source::TempoConnection> {
   static constexpr std::string_view name = "variant TraceConnection::Tempo";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("endpoint", &source::TempoConnection::endpoint),
                       detail::source_auth_field(&source::TempoConnection::auth));
@@ -161,7 +161,7 @@ TOLM_DECLARE_CODEC(source::TempoConnection);
 template <>
 struct Record<source::DatadogApmConnection> {
   static constexpr std::string_view name = "variant TraceConnection::DatadogApm";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("site", &source::DatadogApmConnection::site),
                       detail::source_auth_field(&source::DatadogApmConnection::auth));
@@ -170,7 +170,7 @@ TOLM_DECLARE_CODEC(source::DatadogApmConnection);
 template <>
 struct Record<source::JaegerConnection> {
   static constexpr std::string_view name = "variant TraceConnection::Jaeger";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("endpoint", &source::JaegerConnection::endpoint),
                       detail::source_auth_field(&source::JaegerConnection::auth));
@@ -180,8 +180,7 @@ template <>
 struct Union<source::TraceConnection> {
   static constexpr std::string_view name = "TraceConnection";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "vendor";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "vendor", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"tempo", "datadog_apm", "jaeger"};
 };
 TOLM_DECLARE_CODEC(source::TraceConnection);
@@ -189,7 +188,7 @@ TOLM_DECLARE_CODEC(source::TraceConnection);
 template <>
 struct Record<source::LokiConnection> {
   static constexpr std::string_view name = "variant LogConnection::Loki";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("endpoint", &source::LokiConnection::endpoint),
                       detail::source_auth_field(&source::LokiConnection::auth));
@@ -198,7 +197,7 @@ TOLM_DECLARE_CODEC(source::LokiConnection);
 template <>
 struct Record<source::ElasticsearchConnection> {
   static constexpr std::string_view name = "variant LogConnection::Elasticsearch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("endpoint", &source::ElasticsearchConnection::endpoint),
                       field("index", &source::ElasticsearchConnection::index).skip_if_none(),
@@ -208,7 +207,7 @@ TOLM_DECLARE_CODEC(source::ElasticsearchConnection);
 template <>
 struct Record<source::SplunkConnection> {
   static constexpr std::string_view name = "variant LogConnection::Splunk";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("endpoint", &source::SplunkConnection::endpoint),
                       detail::source_auth_field(&source::SplunkConnection::auth));
@@ -218,8 +217,7 @@ template <>
 struct Union<source::LogConnection> {
   static constexpr std::string_view name = "LogConnection";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "vendor";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "vendor", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"loki", "elasticsearch", "splunk"};
 };
 TOLM_DECLARE_CODEC(source::LogConnection);
@@ -227,7 +225,7 @@ TOLM_DECLARE_CODEC(source::LogConnection);
 template <>
 struct Record<source::PrometheusConnection> {
   static constexpr std::string_view name = "variant MetricsConnection::Prometheus";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("endpoint", &source::PrometheusConnection::endpoint),
                       detail::source_auth_field(&source::PrometheusConnection::auth));
@@ -236,7 +234,7 @@ TOLM_DECLARE_CODEC(source::PrometheusConnection);
 template <>
 struct Record<source::DatadogConnection> {
   static constexpr std::string_view name = "variant MetricsConnection::Datadog";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("site", &source::DatadogConnection::site),
       field("api_scopes", &source::DatadogConnection::api_scopes).or_default().skip_if_empty(),
@@ -246,7 +244,7 @@ TOLM_DECLARE_CODEC(source::DatadogConnection);
 template <>
 struct Record<source::CloudwatchConnection> {
   static constexpr std::string_view name = "variant MetricsConnection::Cloudwatch";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("region", &source::CloudwatchConnection::region),
                       field("namespace", &source::CloudwatchConnection::namespace_).skip_if_none(),
@@ -257,8 +255,7 @@ template <>
 struct Union<source::MetricsConnection> {
   static constexpr std::string_view name = "MetricsConnection";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "vendor";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "vendor", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"prometheus", "datadog",
                                                             "cloudwatch"};
 };
@@ -267,7 +264,7 @@ TOLM_DECLARE_CODEC(source::MetricsConnection);
 template <>
 struct Record<source::BigQueryConnection> {
   static constexpr std::string_view name = "variant SqlConnection::BigQuery";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("project", &source::BigQueryConnection::project),
                       field("dataset", &source::BigQueryConnection::dataset).skip_if_none(),
@@ -278,7 +275,7 @@ TOLM_DECLARE_CODEC(source::BigQueryConnection);
 template <>
 struct Record<source::SnowflakeConnection> {
   static constexpr std::string_view name = "variant SqlConnection::Snowflake";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("account", &source::SnowflakeConnection::account),
                       field("warehouse", &source::SnowflakeConnection::warehouse),
@@ -291,7 +288,7 @@ TOLM_DECLARE_CODEC(source::SnowflakeConnection);
 template <>
 struct Record<source::PostgresConnection> {
   static constexpr std::string_view name = "variant SqlConnection::Postgres";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("host", &source::PostgresConnection::host),
                       field("port", &source::PostgresConnection::port).skip_if_none(),
@@ -304,8 +301,7 @@ template <>
 struct Union<source::SqlConnection> {
   static constexpr std::string_view name = "SqlConnection";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "vendor";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "vendor", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"big_query", "snowflake",
                                                             "postgres"};
 };

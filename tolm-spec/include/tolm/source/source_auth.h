@@ -62,14 +62,14 @@ namespace tolm::codec {
 template <>
 struct Record<source::EnvAuth> {
   static constexpr std::string_view name = "variant SourceAuth::Env";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("env", &source::EnvAuth::env));
 };
 TOLM_DECLARE_CODEC(source::EnvAuth);
 template <>
 struct Record<source::BasicAuth> {
   static constexpr std::string_view name = "variant SourceAuth::Basic";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("username", &source::BasicAuth::username),
                       field("password_env", &source::BasicAuth::password_env));
@@ -78,14 +78,14 @@ TOLM_DECLARE_CODEC(source::BasicAuth);
 template <>
 struct Record<source::MultiEnvAuth> {
   static constexpr std::string_view name = "variant SourceAuth::MultiEnv";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("vars", &source::MultiEnvAuth::vars));
 };
 TOLM_DECLARE_CODEC(source::MultiEnvAuth);
 template <>
 struct Record<source::SecretStoreAuth> {
   static constexpr std::string_view name = "variant SourceAuth::SecretStore";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("provider", &source::SecretStoreAuth::provider),
                       field("name", &source::SecretStoreAuth::name));
@@ -95,8 +95,7 @@ template <>
 struct Union<source::SourceAuth> {
   static constexpr std::string_view name = "SourceAuth";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "scheme";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "scheme", .array_form = true};
   static constexpr std::array<std::string_view, 5> names = {"none", "env", "basic", "multi_env",
                                                             "secret_store"};
 };

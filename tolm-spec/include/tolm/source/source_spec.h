@@ -91,7 +91,7 @@ struct Enum<source::ObjectStoreFormat> {
 template <>
 struct Record<source::ObjectStoreSource> {
   static constexpr std::string_view name = "variant SourceKind::ObjectStore";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("uri", &source::ObjectStoreSource::uri),
                       field("format", &source::ObjectStoreSource::format),
@@ -101,7 +101,7 @@ TOLM_DECLARE_CODEC(source::ObjectStoreSource);
 template <>
 struct Record<source::SqlWarehouseSource> {
   static constexpr std::string_view name = "variant SourceKind::SqlWarehouse";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::SqlWarehouseSource::connection));
 };
@@ -109,7 +109,7 @@ TOLM_DECLARE_CODEC(source::SqlWarehouseSource);
 template <>
 struct Record<source::MetricsSource> {
   static constexpr std::string_view name = "variant SourceKind::Metrics";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::MetricsSource::connection));
 };
@@ -117,7 +117,7 @@ TOLM_DECLARE_CODEC(source::MetricsSource);
 template <>
 struct Record<source::LogsSource> {
   static constexpr std::string_view name = "variant SourceKind::Logs";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::LogsSource::connection));
 };
@@ -125,7 +125,7 @@ TOLM_DECLARE_CODEC(source::LogsSource);
 template <>
 struct Record<source::TracesSource> {
   static constexpr std::string_view name = "variant SourceKind::Traces";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("connection", &source::TracesSource::connection));
 };
@@ -134,8 +134,7 @@ template <>
 struct Union<source::SourceKind> {
   static constexpr std::string_view name = "SourceKind";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 5> names = {"object_store", "sql_warehouse",
                                                             "metrics", "logs", "traces"};
 };
@@ -144,7 +143,7 @@ TOLM_DECLARE_CODEC(source::SourceKind);
 template <>
 struct Record<source::SourceSpec> {
   static constexpr std::string_view name = "SourceSpec";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("description", &source::SourceSpec::description).skip_if_none(),
       field("source", &source::SourceSpec::source),

@@ -109,7 +109,7 @@ struct Codec<spec::CardKind> {
 template <>
 struct Record<spec::CardRef> {
   static constexpr std::string_view name = "CardRef";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("kind", &spec::CardRef::kind),
       field("name", &spec::CardRef::name).check(spec::check_identifier),
@@ -122,8 +122,7 @@ TOLM_DECLARE_CODEC(spec::CardRef);
 template <>
 struct Record<spec::SiblingRef> {
   static constexpr std::string_view name = "SiblingRef";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("sibling", &spec::SiblingRef::sibling));
 };
 TOLM_DECLARE_CODEC(spec::SiblingRef);

@@ -40,8 +40,7 @@ template <>
 struct Union<spec::NonSecretValue> {
   static constexpr std::string_view name = "NonSecretValue";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "type";
-  static constexpr std::string_view content = "value";
+  static constexpr UnionOptions options{.tag = "type", .content = "value"};
   static constexpr std::array<std::string_view, 5> names = {"str", "number", "bool", "list",
                                                             "object"};
 };

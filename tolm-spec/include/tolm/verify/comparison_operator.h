@@ -207,12 +207,12 @@ struct Enum<verify::DivergenceMetric> {
   static constexpr std::array<std::string_view, 3> names = {"kl", "js", "wasserstein"};
 };
 
-#define TOLM_OPERATOR_RECORD(T, ...)                                   \
-  template <>                                                          \
-  struct Record<verify::op::T> {                                       \
+#define TOLM_OPERATOR_RECORD(T, ...)                                                         \
+  template <>                                                                                \
+  struct Record<verify::op::T> {                                                             \
     static constexpr std::string_view name = "variant ParameterizedComparisonOperator::" #T; \
-    static constexpr bool array_form = false;                          \
-    static constexpr auto fields = std::make_tuple(__VA_ARGS__);       \
+    static constexpr RecordOptions options{.array_form = false};                             \
+    static constexpr auto fields = std::make_tuple(__VA_ARGS__);                             \
   };
 TOLM_OPERATOR_RECORD(InRange, field("min", &verify::op::InRange::min),
                      field("max", &verify::op::InRange::max),
@@ -249,7 +249,7 @@ template <>
 struct Union<verify::ParameterizedComparisonOperator> {
   static constexpr std::string_view name = "ParameterizedComparisonOperator";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
+  static constexpr UnionOptions options{.tag = "kind"};
   static constexpr std::array<std::string_view, 17> names = {
       "in_range",           "not_in_range",         "approximately_equals",
       "matches_regex",      "not_matches_regex",    "has_min_length",

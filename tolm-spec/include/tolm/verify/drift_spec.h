@@ -139,7 +139,7 @@ struct Enum<verify::DriftMethod> {
 template <>
 struct Record<verify::DistributionSignal> {
   static constexpr std::string_view name = "variant DriftSignal::Distribution";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("baseline_ref", &verify::DistributionSignal::baseline_ref),
                       field<FeatureList>("features", &verify::DistributionSignal::features));
@@ -148,7 +148,7 @@ TOLM_DECLARE_CODEC(verify::DistributionSignal);
 template <>
 struct Record<verify::MetricSignal> {
   static constexpr std::string_view name = "variant DriftSignal::Metric";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("name", &verify::MetricSignal::name));
 };
 TOLM_DECLARE_CODEC(verify::MetricSignal);
@@ -156,8 +156,7 @@ template <>
 struct Union<verify::DriftSignal> {
   static constexpr std::string_view name = "DriftSignal";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 2> names = {"Distribution", "Metric"};
 };
 TOLM_DECLARE_CODEC(verify::DriftSignal);
@@ -165,21 +164,21 @@ TOLM_DECLARE_CODEC(verify::DriftSignal);
 template <>
 struct Record<verify::AboveCondition> {
   static constexpr std::string_view name = "variant DriftCondition::Above";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("limit", &verify::AboveCondition::limit));
 };
 TOLM_DECLARE_CODEC(verify::AboveCondition);
 template <>
 struct Record<verify::BelowCondition> {
   static constexpr std::string_view name = "variant DriftCondition::Below";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("limit", &verify::BelowCondition::limit));
 };
 TOLM_DECLARE_CODEC(verify::BelowCondition);
 template <>
 struct Record<verify::OutsideCondition> {
   static constexpr std::string_view name = "variant DriftCondition::Outside";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("lower", &verify::OutsideCondition::lower),
                                                  field("upper", &verify::OutsideCondition::upper));
 };
@@ -188,8 +187,7 @@ template <>
 struct Union<verify::DriftCondition> {
   static constexpr std::string_view name = "DriftCondition";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 4> names = {"Statistical", "Above", "Below",
                                                             "Outside"};
 };
@@ -198,7 +196,7 @@ TOLM_DECLARE_CODEC(verify::DriftCondition);
 template <>
 struct Record<verify::EqualWidthBinning> {
   static constexpr std::string_view name = "variant PsiBinningStrategy::EqualWidth";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("n_bins", &verify::EqualWidthBinning::n_bins));
 };
@@ -206,7 +204,7 @@ TOLM_DECLARE_CODEC(verify::EqualWidthBinning);
 template <>
 struct Record<verify::QuantileBinning> {
   static constexpr std::string_view name = "variant PsiBinningStrategy::Quantile";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("n_bins", &verify::QuantileBinning::n_bins));
 };
 TOLM_DECLARE_CODEC(verify::QuantileBinning);
@@ -214,8 +212,7 @@ template <>
 struct Union<verify::PsiBinningStrategy> {
   static constexpr std::string_view name = "PsiBinningStrategy";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 2> names = {"EqualWidth", "Quantile"};
 };
 TOLM_DECLARE_CODEC(verify::PsiBinningStrategy);
@@ -223,21 +220,21 @@ TOLM_DECLARE_CODEC(verify::PsiBinningStrategy);
 template <>
 struct Record<verify::ChiSquareThreshold> {
   static constexpr std::string_view name = "variant PsiThreshold::ChiSquare";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("alpha", &verify::ChiSquareThreshold::alpha));
 };
 TOLM_DECLARE_CODEC(verify::ChiSquareThreshold);
 template <>
 struct Record<verify::NormalThreshold> {
   static constexpr std::string_view name = "variant PsiThreshold::Normal";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("alpha", &verify::NormalThreshold::alpha));
 };
 TOLM_DECLARE_CODEC(verify::NormalThreshold);
 template <>
 struct Record<verify::FixedThreshold> {
   static constexpr std::string_view name = "variant PsiThreshold::Fixed";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("value", &verify::FixedThreshold::value));
 };
 TOLM_DECLARE_CODEC(verify::FixedThreshold);
@@ -245,8 +242,7 @@ template <>
 struct Union<verify::PsiThreshold> {
   static constexpr std::string_view name = "PsiThreshold";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"ChiSquare", "Normal", "Fixed"};
 };
 TOLM_DECLARE_CODEC(verify::PsiThreshold);
@@ -255,7 +251,7 @@ template <>
 struct Record<verify::PsiProfile> {
   using P = verify::PsiProfile;
   static constexpr std::string_view name = "PsiProfile";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("binning_strategy", &P::binning_strategy),
       field<FeatureList>("categorical_features", &P::categorical_features)
@@ -275,7 +271,7 @@ template <>
 struct Record<verify::CustomProfile> {
   using P = verify::CustomProfile;
   static constexpr std::string_view name = "CustomProfile";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(field("metric_name", &P::metric_name),
                                                  field("baseline_value", &P::baseline_value),
                                                  field("alert_threshold", &P::alert_threshold));
@@ -285,8 +281,7 @@ template <>
 struct Union<verify::DriftProfile> {
   static constexpr std::string_view name = "DriftProfile";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"Psi", "Spc", "Custom"};
 };
 TOLM_DECLARE_CODEC(verify::DriftProfile);

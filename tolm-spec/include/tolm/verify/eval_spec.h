@@ -137,8 +137,7 @@ template <>
 struct Union<verify::EvalSampling> {
   static constexpr std::string_view name = "EvalSampling";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"ratio", "deterministic_by_hash",
                                                             "every_nth"};
 };
@@ -162,8 +161,7 @@ template <>
 struct Union<verify::EvalPassGate> {
   static constexpr std::string_view name = "EvalPassGate";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 3> names = {"overall_pass_rate",
                                                             "per_judge_pass_rate", "all_pass"};
 };

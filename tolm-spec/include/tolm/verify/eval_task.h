@@ -193,8 +193,7 @@ template <>
 struct Union<verify::EvalTask> {
   static constexpr std::string_view name = "EvalTask";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 4> names = {"assertion", "llm_judge",
                                                             "trace_assertion", "agent_assertion"};
 };

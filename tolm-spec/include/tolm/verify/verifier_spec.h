@@ -61,8 +61,7 @@ template <>
 struct Union<verify::VerifierTask> {
   static constexpr std::string_view name = "VerifierTask";
   static constexpr Tagging tagging = Tagging::Internal;
-  static constexpr std::string_view tag = "kind";
-  static constexpr bool array_form = true;
+  static constexpr UnionOptions options{.tag = "kind", .array_form = true};
   static constexpr std::array<std::string_view, 2> names = {"assertion", "llm_judge"};
 };
 
@@ -77,11 +76,11 @@ template <>
 struct Union<verify::VerifierImplementation> {
   static constexpr std::string_view name = "VerifierImplementation";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "kind";
-  static constexpr std::string_view content = "spec";
-  static constexpr bool in_order = true;
-  static constexpr Unknown unknown = Unknown::Refuse;
-  static constexpr bool refuse_as_invalid_value = true;
+  static constexpr UnionOptions options{.tag = "kind",
+                                        .content = "spec",
+                                        .in_order = true,
+                                        .unknown = Unknown::Refuse,
+                                        .refuse_as_invalid_value = true};
   static constexpr std::array<std::string_view, 3> names = {"drift", "eval", "task"};
 };
 TOLM_DECLARE_CODEC(verify::VerifierImplementation);

@@ -64,7 +64,7 @@ namespace tolm::codec {
 template <>
 struct Record<loader::ArtifactManifestEntry> {
   static constexpr std::string_view name = "ArtifactManifestEntry";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse};
   static constexpr auto fields = std::make_tuple(
       field("relative_path", &loader::ArtifactManifestEntry::relative_path),
       field("sha256", &loader::ArtifactManifestEntry::sha256).skip_if_none(),

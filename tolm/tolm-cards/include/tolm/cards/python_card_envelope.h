@@ -54,8 +54,7 @@ namespace tolm::codec {
 template <>
 struct Record<cards::PythonCardEnvelope> {
   static constexpr std::string_view name = "PythonCardEnvelope";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields = std::make_tuple(field("apiVersion", &cards::PythonCardEnvelope::api_version),
                                                  field("kind", &cards::PythonCardEnvelope::kind),
                                                  field("metadata", &cards::PythonCardEnvelope::metadata),

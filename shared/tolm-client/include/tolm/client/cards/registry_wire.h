@@ -325,9 +325,8 @@ template <>
 struct Union<client::cards::UploadPlan> {
   static constexpr std::string_view name = "UploadPlan";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "protocol";
-  static constexpr std::string_view content = "data";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr UnionOptions options{
+      .tag = "protocol", .content = "data", .unknown = Unknown::Refuse};
   static constexpr std::array<std::string_view, 4> names = {"single_put", "local_fs", "multipart", "azure_block_blob"};
 };
 TOLM_DECLARE_CODEC(client::cards::UploadPlan);
@@ -434,8 +433,7 @@ template <>
 struct Union<client::cards::UploadCompletion> {
   static constexpr std::string_view name = "UploadCompletion";
   static constexpr Tagging tagging = Tagging::Adjacent;
-  static constexpr std::string_view tag = "protocol";
-  static constexpr std::string_view content = "data";
+  static constexpr UnionOptions options{.tag = "protocol", .content = "data"};
   static constexpr std::array<std::string_view, 3> names = {"single_put", "multipart", "azure_block_blob"};
 };
 TOLM_DECLARE_CODEC(client::cards::UploadCompletion);

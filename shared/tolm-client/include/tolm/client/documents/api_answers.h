@@ -66,7 +66,7 @@ TOLM_DECLARE_CODEC(client::GetCardResponse);
 template <>
 struct Record<client::CredentialMetadata> {
   static constexpr std::string_view name = "CredentialMetadata";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field<client::FormattedUuid>("id", &client::CredentialMetadata::id),
                       field("prefix", &client::CredentialMetadata::prefix),
@@ -80,7 +80,7 @@ TOLM_DECLARE_CODEC(client::CredentialMetadata);
 template <>
 struct Record<client::CredentialListResponse> {
   static constexpr std::string_view name = "CredentialListResponse";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("credentials", &client::CredentialListResponse::credentials));
 };

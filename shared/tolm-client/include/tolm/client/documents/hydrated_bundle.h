@@ -209,7 +209,7 @@ struct Enum<client::HydrationMode> {
 template <>
 struct Record<client::HydratedArtifactManifest> {
   static constexpr std::string_view name = "HydratedArtifactManifest";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields =
       std::make_tuple(field("relative_path", &client::HydratedArtifactManifest::relative_path),
                       field("sha256", &client::HydratedArtifactManifest::sha256),
@@ -222,7 +222,7 @@ TOLM_DECLARE_CODEC(client::HydratedArtifactManifest);
 template <>
 struct Record<client::HydratedCardManifest> {
   static constexpr std::string_view name = "HydratedCardManifest";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("aliases", &client::HydratedCardManifest::aliases),
       field("card_ref", &client::HydratedCardManifest::card_ref),
@@ -236,7 +236,7 @@ TOLM_DECLARE_CODEC(client::HydratedCardManifest);
 template <>
 struct Record<client::HydratedBundleManifest> {
   static constexpr std::string_view name = "HydratedBundleManifest";
-  static constexpr Unknown unknown = Unknown::Skip;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip};
   static constexpr auto fields = std::make_tuple(
       field("apiVersion", &client::HydratedBundleManifest::api_version),
       field("hydration", &client::HydratedBundleManifest::hydration),
@@ -251,7 +251,7 @@ TOLM_DECLARE_CODEC(client::HydratedBundleManifest);
 template <>
 struct Record<client::AliasRecord> {
   static constexpr std::string_view name = "AliasRecord";
-  static constexpr Unknown unknown = Unknown::Refuse;
+  static constexpr RecordOptions options{.unknown = Unknown::Refuse};
   static constexpr auto fields = std::make_tuple(field("alias", &client::AliasRecord::alias),
                                                  field("card_ref", &client::AliasRecord::card_ref),
                                                  field("card_path", &client::AliasRecord::card_path));

@@ -36,8 +36,7 @@ namespace tolm::codec {
 template <>
 struct Record<client::IssuedCredential> {
   static constexpr std::string_view name = "IssuedCredential";
-  static constexpr Unknown unknown = Unknown::Skip;
-  static constexpr bool array_form = false;
+  static constexpr RecordOptions options{.unknown = Unknown::Skip, .array_form = false};
   static constexpr auto fields =
       std::make_tuple(field<client::FormattedUuid>("id", &client::IssuedCredential::id),
                       field("credential", &client::IssuedCredential::credential));
