@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "tolm/codec/try.h"
+
 namespace tolm::spec {
 namespace {
 
@@ -101,3 +103,16 @@ Uuid new_uuid_v7() {
 }
 
 }  // namespace tolm::spec
+
+namespace tolm::codec {
+
+ReadResult<spec::Uuid> Codec<spec::Uuid>::read(Source& src) {
+  TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
+  auto v = spec::parse_uuid_text(text);
+  if (!v) {
+    return std::unexpected(src.invalid_value(Value(text), "a UUID string"));
+  }
+  return *v;
+}
+
+}  // namespace tolm::codec

@@ -68,15 +68,6 @@ ReadResult<card::VersionSelector> Codec<card::VersionSelector>::read(Source& src
   return *v;
 }
 
-ReadResult<spec::Uuid> Codec<spec::Uuid>::read(Source& src) {
-  TOLM_ASSIGN_OR_RETURN(auto text, Codec<std::string>::read(src));
-  auto v = spec::parse_uuid_text(text);
-  if (!v) {
-    return std::unexpected(src.invalid_value(Value(text), "a UUID string"));
-  }
-  return *v;
-}
-
 }  // namespace tolm::codec
 
 namespace tolm::codec {

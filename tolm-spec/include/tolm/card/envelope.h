@@ -172,12 +172,6 @@ struct Codec<card::VersionSelector> {
 };
 
 template <>
-struct Codec<spec::Uuid> {
-  static ReadResult<spec::Uuid> read(Source& src);
-  static void write(Sink& sink, const spec::Uuid& v) { sink.string(spec::uuid_to_string(v)); }
-};
-
-template <>
 struct Record<card::BumpPre> {
   static constexpr std::string_view name = "Pre";
   static constexpr RecordOptions options{.unknown = Unknown::Skip};

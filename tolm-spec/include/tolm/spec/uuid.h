@@ -16,6 +16,8 @@
 #include <string>
 #include <string_view>
 
+#include "tolm/codec/describe.h"
+
 namespace tolm::spec {
 
 struct Uuid {
@@ -44,3 +46,14 @@ Uuid new_uuid_v7();
 Uuid uuid_v7_from_parts(std::uint64_t unix_millis, const std::array<std::uint8_t, 10>& random);
 
 }  // namespace tolm::spec
+
+namespace tolm::codec {
+
+// A UUID in any standard text form (see parse_uuid_text), written lower-case hyphenated.
+template <>
+struct Codec<spec::Uuid> {
+  static ReadResult<spec::Uuid> read(Source& src);
+  static void write(Sink& sink, const spec::Uuid& v) { sink.string(spec::uuid_to_string(v)); }
+};
+
+}  // namespace tolm::codec
