@@ -52,6 +52,54 @@ TEST(NonSecretValue, ReadsAndWritesBack) {
   for (const auto& c : cases) EXPECT_EQ(value_result(c.in), c.out) << c.in;
 }
 
+// Builds a value tree (never text) of `levels` nested lists or objects around a string,
+// in the map or the sequence form of the tag.
+codec::Value nested_value(int levels, bool object, bool sequence_form) {
+  codec::Value v = json(R"({"type": "str", "value": "x"})");
+  for (int i = 0; i < levels; ++i) {
+    codec::Value content;
+    if (object) {
+      codec::Object members;
+      members.push_back("k", std::move(v));
+      content = codec::Value(std::move(members));
+    } else {
+      codec::Array items;
+      items.push_back(std::move(v));
+      content = codec::Value(std::move(items));
+    }
+    codec::Value tag(std::string(object ? "object" : "list"));
+    if (sequence_form) {
+      codec::Array pair;
+      pair.push_back(std::move(tag));
+      pair.push_back(std::move(content));
+      v = codec::Value(std::move(pair));
+    } else {
+      codec::Object members;
+      members.push_back("type", std::move(tag));
+      members.push_back("value", std::move(content));
+      v = codec::Value(std::move(members));
+    }
+  }
+  return v;
+}
+
+TEST(NonSecretValue, NestingSharesOneDepthBound) {
+  // Each level is read from a new source over a held part; they all spend one budget, so
+  // a deep tree fails in order instead of exhausting the stack.
+  for (bool object : {false, true}) {
+    for (bool sequence_form : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "object " << object << " sequence " << sequence_form);
+      auto shallow = codec::decode_value<NonSecretValue>(nested_value(30, object, sequence_form));
+      EXPECT_TRUE(shallow) << shallow.error().to_string();
+      for (int levels : {64, 5000}) {
+        auto deep = codec::decode_value<NonSecretValue>(nested_value(levels, object, sequence_form));
+        ASSERT_FALSE(deep) << levels;
+        EXPECT_EQ(deep.error().message, "recursion limit exceeded") << levels;
+      }
+    }
+  }
+}
+
 TEST(SharedReaders, RefListAndValueMap) {
   auto empty_list = read_ref_list(json("[]"));
   ASSERT_TRUE(empty_list);

@@ -176,7 +176,7 @@ struct Codec<TokenResponse> {
       const char* keys[] = {"access_token", "token_type", "expires_in", "refresh_token", "issued_token_type"};
       for (std::size_t i = 0; i < 5; ++i) obj.push_back(keys[i], std::move(items[i]));
       Value as_object(std::move(obj));
-      ValueSource inner(as_object, true);
+      ValueSource inner(as_object, true, src);
       wire = Codec<TokenResponseWire>::read(inner);
       if (!wire) return std::unexpected(src.fix(std::move(wire.error())));
     } else {

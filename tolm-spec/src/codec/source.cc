@@ -120,6 +120,9 @@ ReadResult<Value> Source::hold() { return read_value(*this); }
 ValueSource::ValueSource(Value& root, bool held, const PositionTable* positions)
     : root_(&root), held_(held), positions_(positions) {}
 
+ValueSource::ValueSource(Value& root, bool held, const Source& outer, int inside)
+    : root_(&root), held_(held), base_depth_(outer.depth() + inside), positions_(nullptr) {}
+
 ReadError ValueSource::fix(ReadError error) {
   if (error.has_position() || !positions_ || !last_) return error;
   auto it = positions_->find(last_);
@@ -204,7 +207,7 @@ ReadError ValueSource::invalid_type(std::string_view expected) {
 }
 
 ReadResult<void> ValueSource::enter() {
-  if (stack_.size() + 1 >= static_cast<std::size_t>(kRecursionLimit)) {
+  if (depth() + 1 >= kRecursionLimit) {
     return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
   }
   Value* v = current();

@@ -240,7 +240,7 @@ ReadResult<error::TolmError> Codec<error::TolmError>::read(Source& src) {
     rest.push_back(std::move(m.key), std::move(m.value));
   }
   Value held(std::move(rest));
-  ValueSource inner(held, true);
+  ValueSource inner(held, true, src);
   if (*kind == ErrorKind::Storage) {
     auto nested = Codec<error::TolmStorageError>::read(inner);
     if (!nested) return std::unexpected(src.fix(std::move(nested.error())));

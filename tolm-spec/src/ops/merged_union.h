@@ -48,7 +48,7 @@ codec::ReadResult<U> read_merged(codec::Source& src, std::string_view expected, 
   }
   TOLM_TRY(src.end_object());
   codec::Value held(std::move(rest));
-  codec::ValueSource inner(held, /*held=*/true);
+  codec::ValueSource inner(held, /*held=*/true, src);
   auto out = codec::read<U>(inner);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;

@@ -71,6 +71,10 @@ class Source {
 
   // Whether this source reads a held copy (array leftovers are worded differently).
   virtual bool is_held() const { return false; }
+
+  // The containers open at the cursor, counting those of the outer sources whose depth
+  // bound this source shares. Every reader of one input spends this one budget.
+  virtual int depth() const = 0;
 };
 
 // Where each value of a tree came from in its text (1-based line and column), for trees
@@ -83,6 +87,10 @@ using PositionTable = std::unordered_map<const Value*, std::pair<std::size_t, st
 class ValueSource final : public Source {
  public:
   explicit ValueSource(Value& root, bool held = false, const PositionTable* positions = nullptr);
+  // A source over a value taken from `outer` (what it held, or a part of that `inside`
+  // containers down), sharing outer's depth bound: a reader that holds a copy and reads
+  // it again through a new source never starts a fresh budget.
+  ValueSource(Value& root, bool held, const Source& outer, int inside = 0);
 
   ReadResult<Token> peek() override;
   ReadResult<void> read_null() override;
@@ -99,6 +107,7 @@ class ValueSource final : public Source {
   ReadResult<void> skip() override;
   ReadResult<Value> hold() override;
   bool is_held() const override { return held_; }
+  int depth() const override { return base_depth_ + static_cast<int>(stack_.size()); }
   ReadError fix(ReadError error) override;
   void abandon_object() override;
 
@@ -115,6 +124,7 @@ class ValueSource final : public Source {
   Value* root_;
   bool root_taken_ = false;
   bool held_;
+  int base_depth_ = 0;  // containers open in outer sources
   std::vector<Frame> stack_;
   Value* pending_ = nullptr;  // the value under the key just returned
   const PositionTable* positions_;
@@ -141,6 +151,7 @@ class JsonTextSource final : public Source {
   ReadError fix(ReadError error) override;
   void abandon_object() override;
   void abandon_array() override;
+  int depth() const override { return kRecursionLimit - remaining_depth_; }
 
   // After the top-level value: only whitespace may follow.
   ReadResult<void> finish();

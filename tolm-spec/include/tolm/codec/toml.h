@@ -119,6 +119,7 @@ class TomlSource final : public Source {
   ReadError fix(ReadError error) override;
   void abandon_object() override;
   void abandon_array() override;
+  int depth() const override { return static_cast<int>(stack_.size()); }
 
   // The node at the cursor (for hand-written readers that must look at a TOML value).
   const Node* current_node() const;

@@ -87,7 +87,7 @@ ReadResult<V> read_external(Source& src) {
       return std::unexpected(src.fix(invalid_type("unit variant", "struct variant")));
     }
     Value null;
-    ValueSource unit(null, true);
+    ValueSource unit(null, true, src);
     return read_alternative<V>(unit, *index);
   }
   if (*tok != Token::Object) {
@@ -102,7 +102,7 @@ ReadResult<V> read_external(Source& src) {
   auto& [key, content] = obj.members().front();
   auto index = variant_index<V>(key);
   if (!index) return std::unexpected(src.fix(unknown_variant(key, name_span)));
-  ValueSource inner(content, true);
+  ValueSource inner(content, true, src, 1);
   auto out = read_alternative<V>(inner, *index);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;
@@ -179,10 +179,10 @@ ReadResult<V> read_internal(Source& src) {
           src.fix(invalid_length(rest.as_array().size(), "0 elements in sequence")));
     }
     Value null;
-    ValueSource unit(null, true);
+    ValueSource unit(null, true, src);
     return read_alternative<V>(unit, index);
   }
-  ValueSource inner(rest, true);
+  ValueSource inner(rest, true, src);
   auto out = read_alternative<V>(inner, index);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;
@@ -249,7 +249,7 @@ ReadResult<V> read_adjacent(Source& src) {
     }
   }
   if (!tag_value) return std::unexpected(src.fix(missing_field(tag)));
-  ValueSource tag_source(*tag_value, src.is_held());
+  ValueSource tag_source(*tag_value, src.is_held(), src, 1);
   auto index = read_unit_variant(tag_source, std::span<const std::string_view>(names));
   if (!index) return std::unexpected(src.fix(std::move(index.error())));
   Value null;
@@ -257,7 +257,7 @@ ReadResult<V> read_adjacent(Source& src) {
     if (!is_unit_alternative<V>(*index)) return std::unexpected(src.fix(missing_field(content)));
     body = &null;
   }
-  ValueSource inner(*body, src.is_held() || content_first);
+  ValueSource inner(*body, src.is_held() || content_first, src, 1);
   auto out = read_alternative<V>(inner, *index);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;
@@ -291,9 +291,9 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
   constexpr std::string_view tag = union_options<V>.tag;
   constexpr std::string_view content = union_options<V>.content;
   const std::string expected = "adjacently tagged enum " + std::string(Union<V>::name);
-  auto absent_content = [](std::size_t index) {
+  auto absent_content = [&src](std::size_t index) {
     Value null;
-    ValueSource unit(null, true);
+    ValueSource unit(null, true, src);
     return read_alternative<V>(unit, index);
   };
   auto tok = src.peek();
@@ -345,7 +345,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
       if (!i) return fail(std::move(i.error()));
       index = *i;
       if (held) {
-        ValueSource inner(*held, true);
+        ValueSource inner(*held, true, src);
         auto r = read_alternative<V>(inner, *index);
         if (!r) return fail(std::move(r.error()));
         out = std::move(*r);
@@ -386,7 +386,7 @@ ReadResult<V> read_untagged(Source& src) {
   if (!held) return std::unexpected(std::move(held.error()));
   for (std::size_t i = 0; i < alternatives_v<V>; ++i) {
     Value copy = *held;
-    ValueSource attempt(copy, true);
+    ValueSource attempt(copy, true, src);
     auto out = read_alternative<V>(attempt, i);
     if (out) return out;
   }
