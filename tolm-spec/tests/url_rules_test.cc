@@ -24,6 +24,8 @@ TEST(NormalizeOrigin, Accepted) {
       {"http://[::1]:8080", "http://[::1]:8080"},
       {"http://127.1", "http://127.0.0.1"},
       {"https://B\xC3\xBC" "cher.de", "https://xn--bcher-kva.de"},
+      {"https://10.0.0.1.nip.io", "https://10.0.0.1.nip.io"},
+      {"https://1.2.3.4x", "https://1.2.3.4x"},
   };
   for (const auto& c : cases) {
     auto r = normalize_origin(c.text);

@@ -75,6 +75,15 @@ TEST(ParseUrl, Components) {
       {"file://localhost/etc", "file", K::None, "", {}, "/etc", {}, {}},
       {"file://server/share", "file", K::Domain, "server", {}, "/share", {}, {}},
       {"localhost:8080", "localhost", K::None, "", {}, "8080", {}, {}},
+      // A domain that starts like an IPv4 address stays whole; the path is what follows it.
+      {"https://10.0.0.1.nip.io", "https", K::Domain, "10.0.0.1.nip.io", {}, "/", {}, {}},
+      {"https://1.2.3.4x", "https", K::Domain, "1.2.3.4x", {}, "/", {}, {}},
+      {"https://1.2.3.4x/p?q", "https", K::Domain, "1.2.3.4x", {}, "/p", "q", {}},
+      {"foo://1.2.3.4x/p", "foo", K::Opaque, "1.2.3.4x", {}, "/p", {}, {}},
+      // Without an authority, a path resolving to "//..." keeps every segment.
+      {"file:/.//etc/passwd", "file", K::None, "", {}, "//etc/passwd", {}, {}},
+      {"foo:/.//h/p", "foo", K::None, "", {}, "//h/p", {}, {}},
+      {"foo:/a/..//h/p?x#y", "foo", K::None, "", {}, "//h/p", "x", "y"},
   };
   for (const auto& c : cases) {
     auto url = parse_url(c.text);
@@ -172,6 +181,7 @@ TEST(ParseUrl, OriginText) {
   EXPECT_EQ(origin_text(*parse_url("https://Example.com:443/a?b#c")), "https://example.com");
   EXPECT_EQ(origin_text(*parse_url("https://example.com:8443")), "https://example.com:8443");
   EXPECT_EQ(origin_text(*parse_url("http://[::1]:80/")), "http://[::1]");
+  EXPECT_EQ(origin_text(*parse_url("https://10.0.0.1.nip.io")), "https://10.0.0.1.nip.io");
   EXPECT_EQ(default_port("http"), 80);
   EXPECT_EQ(default_port("wss"), 443);
   EXPECT_EQ(default_port("ftp"), 21);

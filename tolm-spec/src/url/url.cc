@@ -1,7 +1,5 @@
 #include "tolm/spec/url.h"
 
-#include <boost/url/parse.hpp>
-#include <boost/url/url_view.hpp>
 #include <vector>
 
 #include "tolm/codec/try.h"
@@ -37,8 +35,8 @@ std::string preprocess(std::string_view text) {
 }
 
 // The characters RFC 3986 allows as they stand in a component; everything else is
-// percent-encoded before Boost.URL reads the text (valid %XX triplets stay).
-enum class Component { Userinfo, Host, Path, QueryOrFragment };
+// percent-encoded (valid %XX triplets stay).
+enum class Component { Userinfo, Path, QueryOrFragment };
 
 bool allowed_in(Component component, char c) {
   if (is_alpha(c) || is_digit(c)) return true;
@@ -48,7 +46,7 @@ bool allowed_in(Component component, char c) {
     case '*': case '+': case ',': case ';': case '=':
       return true;
     case ':':
-      return component != Component::Host;
+      return true;
     case '@':
       return component == Component::Path || component == Component::QueryOrFragment;
     case '/':
@@ -285,26 +283,7 @@ std::expected<Url, UrlParseError> parse_url(std::string_view text) {
     resolved = std::string(path);  // empty, or an opaque path such as mailto's
   }
 
-  // Hand the RFC 3986 form to Boost.URL, which splits it into its components.
-  std::string rfc = url.scheme + ":";
-  if (has_authority) {
-    rfc += "//";
-    if (!authority.username.empty() || !authority.password.empty()) {
-      rfc += authority.username;
-      if (!authority.password.empty()) rfc += ":" + authority.password;
-      rfc += "@";
-    }
-    rfc += authority.host.kind == UrlHostKind::Ipv6 ? authority.host.text
-                                                     : encode(authority.host.text, Component::Host);
-    if (authority.port) rfc += ":" + std::to_string(*authority.port);
-  }
-  rfc += encode(resolved, Component::Path);
-  if (query) rfc += "?" + encode(*query, Component::QueryOrFragment);
-  if (fragment) rfc += "#" + encode(*fragment, Component::QueryOrFragment);
-
-  auto view = boost::urls::parse_uri(boost::core::string_view(rfc.data(), rfc.size()));
-  if (!view) return fail(UrlParseError::Kind::Malformed, view.error().message());
-
+  // The split above alone decides every component; each is percent-encoded as it stands.
   url.username = std::move(authority.username);
   url.password = std::move(authority.password);
   url.host_kind = authority.host.kind;
@@ -312,9 +291,9 @@ std::expected<Url, UrlParseError> parse_url(std::string_view text) {
   url.ipv4 = authority.host.ipv4;
   url.ipv6 = authority.host.ipv6;
   url.port = authority.port;
-  url.path = std::string(view->encoded_path());
-  if (view->has_query()) url.query = std::string(view->encoded_query());
-  if (view->has_fragment()) url.fragment = std::string(view->encoded_fragment());
+  url.path = encode(resolved, Component::Path);
+  if (query) url.query = encode(*query, Component::QueryOrFragment);
+  if (fragment) url.fragment = encode(*fragment, Component::QueryOrFragment);
   return url;
 }
 

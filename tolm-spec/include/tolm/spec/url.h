@@ -1,8 +1,8 @@
 // Absolute URLs parsed the way browsers parse them (the WHATWG URL Standard), for the
 // URLs the system takes from users and configuration.
 //
-// This is a thin layer: Boost.URL does the RFC 3986 parsing, libidn2 maps international
-// domain names, and this layer adds what browsers do differently:
+// One split decides every component (libidn2 maps international domain names, Boost.URL
+// reads IPv6 addresses), following what browsers do differently from RFC 3986:
 // - leading and trailing C0 controls and blanks are dropped, tabs and newlines removed;
 // - the scheme is lower-cased; http, https, ws, wss, ftp and file are special: for them
 //   "\" counts as "/", any number of slashes may follow the ":", the host may not be
