@@ -169,8 +169,7 @@ TEST(AgentCardFromEnvelope, FirstFailedCheck) {
        "expected apiVersion tolm/v1, got tolm/v1 "},
       {[](card::CardHelper& e) { e.kind = spec::CardKind::Prompt; }, "expected kind Agent, got Prompt"},
       {[](card::CardHelper& e) { e.spec = *codec::parse_json(R"({"signature": {}, "interface": {}})"); },
-       "Agent Card spec must be an Agent spec: unknown field `signature`, expected one of `prompt`, "
-       "`execution_route`, `tool_names`, `run_config`, `verified_by`"},
+       "Agent Card spec must be an Agent spec"},
       {[](card::CardHelper& e) {
          e.metadata.version = card::VersionSelector{semver::RegisterPathVersion::Form::Partial, "1.4"};
        },

@@ -247,7 +247,7 @@ def test_derived_grpc_url_keeps_scheme_and_host():
 
 def test_derived_grpc_port():
     # The same port the local server binds its gRPC ingest to by default.
-    assert TolmClient("https://tolm.example:8443", BEARER).grpc_url == "https://tolm.example:5005"
+    assert TolmClient("https://tolm.example:8443", BEARER).grpc_url == "https://tolm.example:50051"
 
 
 # ---- access_token ----

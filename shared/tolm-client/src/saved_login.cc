@@ -59,8 +59,15 @@ ClientAuthError refresh_refused(std::string detail) {
 std::expected<std::vector<SavedLogin>, ClientAuthError> read_saved_logins(const StoreFile& store) {
   TOLM_ASSIGN_OR_RETURN(auto&& text, read_store_text(store));  // wiped in place below
   if (!text) return std::vector<SavedLogin>();
-  auto logins = read_stored_logins(*text);
+  // Text that is not TOML at all is the store's own fault, worded as the store words it;
+  // only a document that parses can have logins that do not decode.
+  auto root = codec::toml::parse_document(*text);
   wipe_string(*text);
+  if (!root) {
+    return std::unexpected(ClientAuthError::saved_login_unusable(
+        SavedLoginReason::Corrupt, cat({display_path(store.path()), " is not valid TOML"})));
+  }
+  auto logins = read_stored_logins(std::move(*root));
   if (!logins) {
     return std::unexpected(ClientAuthError::saved_login_unusable(
         SavedLoginReason::Corrupt, cat({display_path(store.path()), " has saved logins that do not decode"})));

@@ -136,6 +136,8 @@ TEST_F(CredentialChainTest, SavedLoginsThenDefaultProfile) {
       {"[default]\napi_key = \"tolm_sk_def\"\naccess_expires_at = 2030-01-01T00:00:00Z\n", std::nullopt,
        "api_key:tolm_sk_def"},
       {"not toml = =\n[default]\napi_key = \"k\"\n", std::nullopt,
+       "error: saved user login cannot be used (corrupt): " + path + " is not valid TOML"},
+      {"[[logins]]\norigin = \"o\"\n[default]\napi_key = \"k\"\n", std::nullopt,
        "error: saved user login cannot be used (corrupt): " + path + " has saved logins that do not decode"},
   };
   for (const auto& c : cases) {
@@ -172,7 +174,7 @@ TEST_F(ClientTest, BuildsWithoutARequestAndConnectsOnce) {
   EXPECT_TRUE(server.requests().empty());
   EXPECT_EQ(client->transport->origin, server.http_url());
   EXPECT_EQ(client->transport->timeout, std::chrono::milliseconds(30000));
-  EXPECT_EQ(client->grpc.url, "http://127.0.0.1:5005");
+  EXPECT_EQ(client->grpc.url, "http://127.0.0.1:50051");
   EXPECT_EQ(client->transport->auth, client->auth);
   auto ctx = client->transport->context();
   EXPECT_EQ(ctx.origin, server.http_url());

@@ -121,7 +121,7 @@ ClientConfig settings(std::map<std::string, std::string, std::less<>> vars, std:
 TEST(ClientSettings, Precedence) {
   auto defaults = settings({});
   EXPECT_EQ(defaults.http_config.base_url, "http://127.0.0.1:8080");
-  EXPECT_EQ(defaults.grpc.url, "http://127.0.0.1:5005");
+  EXPECT_EQ(defaults.grpc.url, "http://127.0.0.1:50051");
   EXPECT_EQ(defaults.http_config.timeout_ms, 30000u);
   EXPECT_EQ(defaults.grpc.timeout_ms, 30000u);
   EXPECT_EQ(defaults.grpc.keepalive_interval_ms, 20000u);
@@ -141,8 +141,8 @@ TEST(ClientSettings, Precedence) {
 
   auto env_url = settings({{"TOLM_SERVER_URL", "https://Env.Example:8443/api/"}});
   EXPECT_EQ(env_url.http_config.base_url, "https://Env.Example:8443/api/");
-  EXPECT_EQ(env_url.grpc.url, "https://env.example:5005");
-  EXPECT_EQ(settings({{"TOLM_SERVER_URL", "http://[::1]:9/x"}}).grpc.url, "http://[::1]:5005");
+  EXPECT_EQ(env_url.grpc.url, "https://env.example:50051");
+  EXPECT_EQ(settings({{"TOLM_SERVER_URL", "http://[::1]:9/x"}}).grpc.url, "http://[::1]:50051");
   EXPECT_EQ(settings({{"TOLM_SERVER_URL", "not a url"}}).grpc.url, "not a url");
   EXPECT_EQ(settings({{"TOLM_GRPC_URL", "unix:/run/s"}}).grpc.url, "unix:/run/s");
   EXPECT_EQ(settings({{"TOLM_GRPC_URL", "unix:/run/s"}}, "[client]\ngrpc_url = \"g\"\n").grpc.url, "g");

@@ -223,13 +223,21 @@ TEST_F(SavedLoginTest, LoggedOutCorruptAndNoRuntime) {
             "saved user login cannot be used (refresh_refused): saved login renewal needs the client's async runtime");
   EXPECT_TRUE(server.requests().empty());
 
-  write_file(store.path(), "[[logins]]\norigin = \"o\"\n", 0600);
-  auto corrupt = renewer().renew();
-  ASSERT_FALSE(corrupt.has_value());
-  EXPECT_EQ(corrupt.error().display(),
-            "saved user login cannot be used (corrupt): " + store.path() + " has saved logins that do not decode");
-  write_file(store.path(), "not = = toml", 0600);
-  EXPECT_EQ(read_saved_logins(store).error().saved_login_reason(), SavedLoginReason::Corrupt);
+  // TOML that parses but does not decode, and text that is not TOML at all.
+  const std::pair<std::string, std::string> corrupt_cases[] = {
+      {"[[logins]]\norigin = \"o\"\n", " has saved logins that do not decode"},
+      {"not = = toml", " is not valid TOML"},
+  };
+  for (const auto& [file, detail] : corrupt_cases) {
+    write_file(store.path(), file, 0600);
+    auto corrupt = renewer().renew();
+    ASSERT_FALSE(corrupt.has_value()) << file;
+    EXPECT_EQ(corrupt.error().display(), "saved user login cannot be used (corrupt): " + store.path() + detail);
+    auto read = read_saved_logins(store);
+    ASSERT_FALSE(read.has_value()) << file;
+    EXPECT_EQ(read.error().saved_login_reason(), SavedLoginReason::Corrupt);
+    EXPECT_EQ(read.error().display(), "saved user login cannot be used (corrupt): " + store.path() + detail);
+  }
 }
 
 TEST_F(SavedLoginTest, SaveAndRemoveFollowTheKeyingRules) {

@@ -74,9 +74,7 @@ std::expected<AgentCard, error::TolmError> validate_agent_card_envelope(card::Ca
     return fail("expected kind Agent, got " + std::string(spec::card_kind_name(envelope.kind)));
   }
   auto agent_spec = read_agent_spec(std::move(envelope.spec));
-  if (!agent_spec) {
-    return fail("Agent Card spec must be an Agent spec: " + agent_spec.error().to_string());
-  }
+  if (!agent_spec) return fail("Agent Card spec must be an Agent spec");
   const auto& version = envelope.metadata.version;
   if (!version || version->form != semver::RegisterPathVersion::Form::Pin) {
     return fail("Agent Card envelope missing resolved version pin");

@@ -50,8 +50,8 @@ error::TolmError agent_validation_error(std::string message);
 std::expected<card::CardHelper, error::TolmError> build_card_envelope_metadata(const AgentCard& card);
 
 // The native Agent Card of an envelope, which is consumed. The spec is read as an Agent
-// spec; a spec that does not read fails with "Agent Card spec must be an Agent spec: "
-// followed by the reader's message. Space "default" when absent, uid empty when absent;
+// spec; a spec that does not read fails with "Agent Card spec must be an Agent spec"
+// (the reader's own message is not part of it). Space "default" when absent, uid empty when absent;
 // name, space and uid are not checked here; created_at is the current time.
 std::expected<AgentCard, error::TolmError> validate_agent_card_envelope(card::CardHelper envelope);
 

@@ -5,7 +5,7 @@
 //
 //   [client]
 //   http_url = "https://tolm.example.com"   # the server
-//   grpc_url = "https://tolm.example.com:5005"
+//   grpc_url = "https://tolm.example.com:50051"
 //   tenant = "acme"
 //   [client.token_cache]
 //   kind = "disk"                           # or "in_memory"
@@ -21,7 +21,7 @@
 //   auto global = load_global_config(env);                    // ConfigInvalid "global_config"
 //   ClientConfig cfg = client_settings_from_env(env, *global, std::nullopt, std::nullopt);
 //   cfg.http_config.base_url;   // "http://127.0.0.1:8080" when nothing says otherwise
-//   cfg.grpc.url;               // "http://127.0.0.1:5005": the server's scheme and host
+//   cfg.grpc.url;               // "http://127.0.0.1:50051": the server's scheme and host
 #pragma once
 
 #include <cstdint>
@@ -94,10 +94,10 @@ struct ClientConfig {
 // The server URL used when no source gives one: plain HTTP to port 8080 of the loopback
 // host.
 inline constexpr std::string_view kDefaultServerUrl = "http://127.0.0.1:8080";
-inline constexpr std::uint16_t kDerivedGrpcPort = 5005;
+inline constexpr std::uint16_t kDerivedGrpcPort = 50051;
 
 // Merges the sources; never fails. An explicit server URL loses every trailing "/"; the
-// gRPC URL, when no source gives one, is the server URL's scheme and host with port 5005
+// gRPC URL, when no source gives one, is the server URL's scheme and host with port 50051
 // (or the server URL itself when it does not parse with a host).
 ClientConfig client_settings_from_env(EnvSource env, const GlobalConfig& global,
                                       std::optional<std::string_view> server_url,

@@ -37,8 +37,9 @@
 namespace tolm::client {
 
 // The saved logins of `credentials.toml` in file order (the store checks of store.h
-// apply; no file means none). SavedLoginUnusable "corrupt" "<path> has saved logins that
-// do not decode" when the file is not TOML or a login does not decode. Blocking.
+// apply; no file means none). SavedLoginUnusable "corrupt": "<path> is not valid TOML"
+// when the file does not parse, "<path> has saved logins that do not decode" when it
+// parses but a login does not decode. Blocking.
 std::expected<std::vector<SavedLogin>, ClientAuthError> read_saved_logins(const StoreFile& store);
 
 // Replaces the `logins` of the file with the list (an empty list removes the key) and
