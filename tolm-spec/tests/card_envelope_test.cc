@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tolm/codec/toml.h"
 #include "tolm/codec/yaml_codec.h"
 
 namespace tolm::card {
@@ -187,6 +188,55 @@ TEST(Envelope, RoundTripsThroughEveryForm) {
   auto from_yaml = codec::decode_yaml<CardHelper>(*yaml);
   ASSERT_TRUE(from_yaml) << from_yaml.error().to_string() << "\n" << *yaml;
   EXPECT_EQ(*from_yaml, e);
+}
+
+TEST(Envelope, RepeatedYamlKeysNeverReachTheValue) {
+  // Read as a record, a key written twice is a duplicate field wherever it stands: in the
+  // held spec as in the record's own fields and maps.
+  struct Case {
+    const char* yaml;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"kind: Data\nmetadata: {name: abc}\nspec: {a,a}\n", "duplicate field `a` at line 3 column 11"},
+      {"kind: Data\nmetadata: {name: abc}\nspec:\n  x: [{b: 1, b: 2}]\n",
+       "duplicate field `b` at line 4 column 17"},
+      {"kind: Data\nmetadata: {name: abc, labels: {l: x, l: y}}\nspec: {}\n",
+       "duplicate field `l` at line 2 column 41"},
+      {"kind: Data\nmetadata: {name: abc}\nspec: {}\nkind: Model\n", "duplicate field `kind` at line 4 column 7"},
+  };
+  for (const auto& c : cases) {
+    auto r = codec::decode_yaml<CardHelper>(c.yaml);
+    ASSERT_FALSE(r) << c.yaml;
+    EXPECT_EQ(r.error().to_string(), c.error) << c.yaml;
+  }
+
+  // The loader's conversion keeps the later of two repeated keys, once.
+  auto doc = codec::yaml::parse_document("spec: {a: 1, b: 2, a: 3}\n");
+  ASSERT_TRUE(doc);
+  auto value = codec::yaml::to_json_value(*doc);
+  ASSERT_TRUE(value);
+  EXPECT_EQ(*codec::encode_json(*value), R"({"spec":{"a":3,"b":2}})");
+}
+
+TEST(Envelope, DeepTomlSpecEitherRoundTripsOrFailsToRead) {
+  // What reads from TOML is never too deep for the card's own JSON.
+  auto toml_card = [](int levels) {
+    std::string text = "kind = \"Data\"\nspec";
+    for (int i = 0; i < levels; ++i) text += ".a";
+    return text + " = 1\n[metadata]\nname = \"abc\"\n";
+  };
+  auto deepest = codec::toml::decode_toml<CardHelper>(toml_card(126));
+  ASSERT_TRUE(deepest) << deepest.error().to_string();
+  auto pretty = envelope_pretty_json(*deepest);
+  ASSERT_TRUE(pretty);
+  auto back = codec::decode_json<CardHelper>(*pretty);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, *deepest);
+
+  auto deeper = codec::toml::decode_toml<CardHelper>(toml_card(127));
+  ASSERT_FALSE(deeper);
+  EXPECT_EQ(deeper.error().message, "recursion limit exceeded");
 }
 
 TEST(Envelope, NonFiniteFloatsAreNotWrittenToCards) {

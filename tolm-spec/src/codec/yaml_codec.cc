@@ -1,6 +1,8 @@
 #include "tolm/codec/yaml_codec.h"
 
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace tolm::codec {
 
@@ -37,6 +39,11 @@ struct Converter {
         return Value(std::move(items));
       }
       case yaml::NodeKind::Mapping: {
+        // A key written twice is refused where it is met, at its value, whatever reads
+        // the mapping (a record's fields or a value held whole): an object never holds a
+        // key twice, and nothing is kept silently.
+        constexpr std::size_t kLinearKeys = 16;
+        std::unordered_set<std::string_view> keys;
         Object members;
         for (const auto& entry : node.entries) {
           if (!entry.key.is_scalar()) {
@@ -45,11 +52,22 @@ struct Converter {
             e.column = entry.key.mark.column;
             return std::unexpected(std::move(e));
           }
+          const std::string& key = entry.key.text;
+          bool repeated = false;
+          if (node.entries.size() <= kLinearKeys) {
+            repeated = members.find(key) != nullptr;
+          } else {
+            repeated = !keys.insert(std::string_view(key)).second;
+          }
+          if (repeated) {
+            ReadError e = duplicate_field(key);
+            e.line = entry.value.mark.line;
+            e.column = entry.value.mark.column;
+            return std::unexpected(std::move(e));
+          }
           auto v = convert(entry.value);
           if (!v) return v;
-          // Repeated keys stay repeated, so that a record reader refuses them as
-          // duplicate fields instead of keeping one silently.
-          members.push_back(entry.key.text, std::move(*v));
+          members.push_back(key, std::move(*v));
         }
         return Value(std::move(members));
       }
@@ -73,7 +91,7 @@ struct Converter {
         record(node.items[i], items[i]);
       }
     } else if (node.is_mapping() && target->is_object()) {
-      // Entries and members correspond one to one, repeated keys included.
+      // Entries and members correspond one to one.
       const auto& members = target->as_object().members();
       for (std::size_t i = 0; i < members.size() && i < node.entries.size(); ++i) {
         record(node.entries[i].value, members[i].value);
