@@ -213,16 +213,43 @@ TEST(TomlSource, HoldAndNesting) {
   ASSERT_TRUE(json.has_value());
   EXPECT_EQ(*json, R"({"a":[1,2.5,"x",{"b":true},"1979-05-27"]})");
 
-  std::string deep = "a = ";
-  for (int i = 0; i < 200; ++i) deep += '[';
-  for (int i = 0; i < 200; ++i) deep += ']';
-  deep += '\n';
-  auto nested = parse_document(deep);
-  ASSERT_TRUE(nested.has_value()) << nested.error().to_string();
-  TomlSource s(*nested);
-  auto out = read_value(s);  // the generic walk is bounded like every source
-  ASSERT_FALSE(out.has_value());
-  EXPECT_EQ(out.error().message, "recursion limit exceeded");
+}
+
+// Nesting is bounded like every reader's: 127 levels of tables and arrays, the root
+// included, read; one more fails where it begins, and no depth exhausts the stack.
+TEST(TomlSource, NestingIsBounded) {
+  auto dotted = [](int levels) {
+    std::string text = "a";
+    for (int i = 1; i < levels; ++i) text += ".a";
+    return text + " = 1\n";
+  };
+  auto arrays = [](int levels) {
+    return "a = " + std::string(levels, '[') + std::string(levels, ']') + "\n";
+  };
+  struct Case {
+    std::string text;
+    std::string error;  // empty: reads
+  };
+  const Case cases[] = {
+      {dotted(127), ""},
+      {dotted(128), "recursion limit exceeded at line 1 column 253"},
+      {dotted(10000), "recursion limit exceeded at line 1 column 253"},
+      {arrays(126), ""},
+      {arrays(127), "recursion limit exceeded at line 1 column 131"},
+      {arrays(200), "recursion limit exceeded at line 1 column 131"},
+  };
+  for (const auto& c : cases) {
+    auto root = parse_document(c.text);
+    if (c.error.empty()) {
+      ASSERT_TRUE(root.has_value()) << root.error().to_string();
+      TomlSource src(*root);
+      auto v = read_value(src);
+      EXPECT_TRUE(v.has_value()) << v.error().to_string();
+    } else {
+      ASSERT_FALSE(root.has_value()) << c.text.size();
+      EXPECT_EQ(root.error().to_string(), c.error) << c.text.size();
+    }
+  }
 }
 
 }  // namespace codec_toml_test

@@ -24,9 +24,19 @@ std::string print(const T& v) {
   return out.str();
 }
 
-Node convert(const ::toml::node& n, const Span* key_span);
+// Tables and arrays nest at most as deep as the readers walk (the root counts as one), so
+// that neither this conversion nor any reader of the tree runs out of stack.
+ReadResult<Node> convert(const ::toml::node& n, const Span* key_span, int depth);
 
-Node convert_table(const ::toml::table& t, const Span* key_span) {
+ReadError too_deep(const ::toml::node& n) {
+  ReadError err{std::string(syntax::kRecursionLimitExceeded)};
+  err.line = static_cast<std::size_t>(n.source().begin.line);
+  err.column = static_cast<std::size_t>(n.source().begin.column);
+  return err;
+}
+
+ReadResult<Node> convert_table(const ::toml::table& t, const Span* key_span, int depth) {
+  if (depth >= kRecursionLimit) return std::unexpected(too_deep(t));
   Node out;
   out.kind = NodeKind::Table;
   out.span = span_of(t.source());
@@ -43,7 +53,9 @@ Node convert_table(const ::toml::table& t, const Span* key_span) {
     Entry e;
     e.key = std::string(k.str());
     e.key_span = span_of(k.source());
-    e.value = convert(v, &e.key_span);
+    auto value = convert(v, &e.key_span, depth + 1);
+    if (!value) return value;
+    e.value = std::move(*value);
     out.entries.push_back(std::move(e));
   }
   // toml++ keeps keys sorted; readers and editors want them in file order.
@@ -52,16 +64,21 @@ Node convert_table(const ::toml::table& t, const Span* key_span) {
   return out;
 }
 
-Node convert(const ::toml::node& n, const Span* key_span) {
-  if (const auto* t = n.as_table()) return convert_table(*t, key_span);
+ReadResult<Node> convert(const ::toml::node& n, const Span* key_span, int depth) {
+  if (const auto* t = n.as_table()) return convert_table(*t, key_span, depth);
   Node out;
   out.span = span_of(n.source());
   out.layout = Layout::Inline;
   if (const auto* a = n.as_array()) {
+    if (depth >= kRecursionLimit) return std::unexpected(too_deep(n));
     out.kind = NodeKind::Array;
     if (key_span != nullptr && out.span.begin < key_span->begin) out.layout = Layout::Header;
     out.items.reserve(a->size());
-    for (const auto& item : *a) out.items.push_back(convert(item, nullptr));
+    for (const auto& item : *a) {
+      auto converted = convert(item, nullptr, depth + 1);
+      if (!converted) return converted;
+      out.items.push_back(std::move(*converted));
+    }
   } else if (const auto* s = n.as_string()) {
     out.kind = NodeKind::String;
     out.text = s->get();
@@ -116,7 +133,7 @@ const Entry* Node::find(std::string_view key) const {
 ReadResult<Node> parse_document(std::string_view text) {
   try {
     ::toml::table root = ::toml::parse(text);
-    return convert(root, nullptr);
+    return convert(root, nullptr, 1);
   } catch (const ::toml::parse_error& e) {
     ReadError err{parse_message(e.description())};
     err.line = static_cast<std::size_t>(e.source().begin.line);
