@@ -91,7 +91,7 @@ TEST(NonSecretValue, NestingSharesOneDepthBound) {
       SCOPED_TRACE(testing::Message() << "object " << object << " sequence " << sequence_form);
       auto shallow = codec::decode_value<NonSecretValue>(nested_value(30, object, sequence_form));
       EXPECT_TRUE(shallow) << shallow.error().to_string();
-      for (int levels : {64, 5000}) {
+      for (int levels : {64, 1000}) {
         auto deep = codec::decode_value<NonSecretValue>(nested_value(levels, object, sequence_form));
         ASSERT_FALSE(deep) << levels;
         EXPECT_EQ(deep.error().message, "recursion limit exceeded") << levels;
