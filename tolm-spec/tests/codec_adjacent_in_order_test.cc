@@ -1,4 +1,4 @@
-// Adjacently tagged unions read in document order (Union<V>::in_order).
+// Adjacently tagged unions read in document order (the union option `in_order`).
 #include <gtest/gtest.h>
 
 #include <optional>
