@@ -53,6 +53,9 @@ struct UnionOptions {
   // Adjacent tagging with Unknown::Refuse: refuse such a key with the wording of a key
   // classifier (see refused_adjacent_key).
   bool refuse_as_invalid_value = false;
+  // Untagged: a check of the text alternative before it is written (a path that would
+  // not read back, say); its failure is the sink's.
+  std::expected<void, std::string> (*text_check)(const std::string&) = nullptr;
 };
 
 // Options of Enum<E>.

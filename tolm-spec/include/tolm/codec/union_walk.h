@@ -498,10 +498,8 @@ struct UnionWalk {
             if constexpr (Unit<A>) {
               sink.null();
             } else {
-              // An untagged union may check its text alternative before it is written
-              // (a path that would not read back, say): the failure is the sink's.
-              if constexpr (std::same_as<A, std::string> && requires { Union<V>::text_check; }) {
-                if (auto ok = Union<V>::text_check(alt); !ok) {
+              if constexpr (std::same_as<A, std::string> && union_options<V>.text_check != nullptr) {
+                if (auto ok = union_options<V>.text_check(alt); !ok) {
                   sink.fail(std::move(ok.error()));
                   return;
                 }

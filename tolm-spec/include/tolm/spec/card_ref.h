@@ -132,7 +132,7 @@ struct Union<spec::Ref> {
   static constexpr std::string_view name = "Ref";
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 3> names = {"Card", "Sibling", "Path"};
-  static constexpr auto text_check = &spec::check_path_text;
+  static constexpr UnionOptions options{.text_check = &spec::check_path_text};
 };
 TOLM_DECLARE_CODEC(spec::Ref);
 

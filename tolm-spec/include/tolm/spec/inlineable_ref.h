@@ -93,7 +93,7 @@ struct Union<spec::InlineableRef<T>> {
   static constexpr std::string_view name = "InlineableRef";
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 4> names = {"Card", "Sibling", "Inline", "Path"};
-  static constexpr auto text_check = &spec::check_path_text;
+  static constexpr UnionOptions options{.text_check = &spec::check_path_text};
 };
 
 }  // namespace tolm::codec
