@@ -553,6 +553,62 @@ TEST_F(CardSpecPretty, WritesAWholeCard) {
 }
 
 
+// A JSON value nested `levels` deep around `leaf`, built without the text parser (which
+// has its own bound): each level wraps the one below by `wrap`.
+template <class Wrap>
+codec::Value nested_value(int levels, codec::Value leaf, Wrap wrap) {
+  codec::Value v = std::move(leaf);
+  for (int i = 0; i < levels; ++i) v = wrap(std::move(v));
+  return v;
+}
+
+codec::Value non_secret_list(codec::Value inner) {
+  codec::Value list = json("[]");
+  list.as_array().push_back(std::move(inner));
+  codec::Value v = json(R"({"type": "list"})");
+  v.as_object().push_back("value", std::move(list));
+  return v;
+}
+
+TEST_F(CardSpecPretty, DeepNestingFailsInOrderFromAValue) {
+  const codec::Value leaf = json(R"({"type": "bool", "value": true})");
+  auto details_spec = [](codec::Value details_value) {
+    codec::Value details = json("{}");
+    details.as_object().push_back("d", std::move(details_value));
+    codec::Value spec = json("{}");
+    spec.as_object().push_back("details", std::move(details));
+    return spec;
+  };
+  // Well inside the bound: reads and writes back.
+  auto shallow = read_card_spec(K::Experiment, details_spec(nested_value(40, leaf, non_secret_list)));
+  ASSERT_TRUE(shallow) << shallow.error().message;
+  EXPECT_TRUE(card_spec_pretty_json(*shallow));
+  // Past it: an orderly error, whatever the depth.
+  for (int levels : {200, 5000}) {
+    auto deep = read_card_spec(K::Experiment, details_spec(nested_value(levels, leaf, non_secret_list)));
+    ASSERT_FALSE(deep) << levels;
+    EXPECT_EQ(deep.error().message, "recursion limit exceeded");
+  }
+
+  // A condition chain held in a task of a Verifier card.
+  auto condition = [](codec::Value subsequent) {
+    codec::Value c = json(R"({"path": "$", "operator": "equals", "expected": 1})");
+    c.as_object().push_back("subsequent", std::move(subsequent));
+    return c;
+  };
+  auto task_spec = [](codec::Value cond) {
+    codec::Value task = json(R"({"kind": "assertion", "id": "t", "operator": "equals", "expected": 1})");
+    task.as_object().push_back("condition", std::move(cond));
+    codec::Value spec = json(R"({"implementation": {"kind": "eval", "spec": {"tasks": {}}}})");
+    spec.as_object().find("implementation")->as_object().find("spec")->as_object().find("tasks")->as_object().push_back("t", std::move(task));
+    return spec;
+  };
+  auto chain = read_card_spec(K::Verifier, task_spec(nested_value(5000, codec::Value(), condition)));
+  ASSERT_FALSE(chain);
+  EXPECT_EQ(chain.error().message, "recursion limit exceeded");
+
+}
+
 TEST_F(CardSpecPretty, AnOperatorsJsonValueIsItsWrittenText) {
   for (const char* text : {
            R"({"description": "d", "kind": "http", "method": "post", "url": "https://example.test/x",
