@@ -215,6 +215,60 @@ TEST(TomlSource, HoldAndNesting) {
 
 }
 
+TEST(TomlSource, DateTimesHaveATokenOfTheirOwn) {
+  auto root = parse_document("a = 1979-05-27T07:32:00Z\nb = 1979-05-27\nc = 07:32:00\nd = true\n");
+  ASSERT_TRUE(root.has_value());
+  TomlSource src(*root);
+  ASSERT_TRUE(src.begin_object().has_value());
+  for (std::string_view text : {"1979-05-27T07:32:00Z", "1979-05-27", "07:32:00"}) {
+    ASSERT_TRUE(src.next_key().value().has_value());
+    EXPECT_EQ(src.peek().value(), Token::DateTime) << text;
+    EXPECT_EQ(src.read_string().value(), text);
+  }
+  ASSERT_TRUE(src.next_key().value().has_value());
+  EXPECT_EQ(src.peek().value(), Token::Bool);
+
+  // The generic walk holds a date-time as its text.
+  auto again = parse_document("a = 1979-05-27\n");
+  ASSERT_TRUE(again.has_value());
+  TomlSource walk(*again);
+  auto v = read_value(walk);
+  ASSERT_TRUE(v.has_value()) << v.error().to_string();
+  EXPECT_EQ(*encode_json(*v), R"({"a":"1979-05-27"})");
+}
+
+// A tree built in code (parsing bounds its own) is held only as deep as the bound allows.
+TEST(TomlSource, HoldingSpendsTheSameDepthBound) {
+  auto nested_tables = [](int levels) {
+    Node v;
+    v.kind = NodeKind::Integer;
+    v.integer = 1;
+    for (int i = 0; i < levels; ++i) {
+      Node t;
+      t.kind = NodeKind::Table;
+      t.entries.push_back(Entry{"x", {}, std::move(v)});
+      v = std::move(t);
+    }
+    return v;
+  };
+  struct Case {
+    int levels;  // under the root's key "spec"
+    bool reads;
+  };
+  const Case cases[] = {{126, true}, {127, false}, {300, false}};
+  for (const auto& c : cases) {
+    Node root;
+    root.kind = NodeKind::Table;
+    root.entries.push_back(Entry{"spec", {}, nested_tables(c.levels)});
+    TomlSource src(root);
+    ASSERT_TRUE(src.begin_object().has_value());
+    ASSERT_TRUE(src.next_key().value().has_value());
+    auto held = src.hold();
+    EXPECT_EQ(held.has_value(), c.reads) << c.levels;
+    if (!held) EXPECT_EQ(held.error().message, "recursion limit exceeded") << c.levels;
+  }
+}
+
 // Nesting is bounded like every reader's: 127 levels of tables and arrays, the root
 // included, read; one more fails where it begins, and no depth exhausts the stack.
 TEST(TomlSource, NestingIsBounded) {

@@ -40,7 +40,8 @@ ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
     }
     case Token::Number:
       return src.read_number();
-    case Token::String: {
+    case Token::String:
+    case Token::DateTime: {  // a TOML date-time is held as its text
       auto r = src.read_string();
       if (!r) return std::unexpected(std::move(r.error()));
       return Value(std::move(*r));
@@ -667,6 +668,9 @@ ReadError JsonTextSource::invalid_type(std::string_view expected) {
       break;
     case Token::Object:
       found = "map";
+      break;
+    case Token::DateTime:  // never given by JSON text
+      found = "datetime";
       break;
   }
   return error(codec::invalid_type(found, expected).message);

@@ -162,7 +162,10 @@ std::string describe_node(const Node& node) {
   return "value";
 }
 
-Value to_value(const Node& node) {
+ReadResult<Value> to_value(const Node& node, int depth) {
+  if ((node.kind == NodeKind::Array || node.kind == NodeKind::Table) && depth + 1 >= kRecursionLimit) {
+    return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
+  }
   switch (node.kind) {
     case NodeKind::String:
     case NodeKind::DateTime:
@@ -176,12 +179,20 @@ Value to_value(const Node& node) {
     case NodeKind::Array: {
       Array items;
       items.reserve(node.items.size());
-      for (const auto& item : node.items) items.push_back(to_value(item));
+      for (const auto& item : node.items) {
+        auto v = to_value(item, depth + 1);
+        if (!v) return v;
+        items.push_back(std::move(*v));
+      }
       return Value(std::move(items));
     }
     case NodeKind::Table: {
       Object members;
-      for (const auto& e : node.entries) members.push_back(e.key, to_value(e.value));
+      for (const auto& e : node.entries) {
+        auto v = to_value(e.value, depth + 1);
+        if (!v) return v;
+        members.push_back(e.key, std::move(*v));
+      }
       return Value(std::move(members));
     }
   }
@@ -232,8 +243,9 @@ ReadResult<Token> TomlSource::peek() {
     case NodeKind::Float:
       return Token::Number;
     case NodeKind::Boolean:
-    case NodeKind::DateTime:  // see the header: refused by every reader
       return Token::Bool;
+    case NodeKind::DateTime:
+      return Token::DateTime;
     case NodeKind::Array:
       return Token::Array;
     case NodeKind::Table:
@@ -342,7 +354,10 @@ ReadResult<void> TomlSource::skip() {
 }
 
 ReadResult<Value> TomlSource::hold() {
-  Value v = to_value(*current());
+  Node* n = current();
+  look_at(n->span.begin);
+  auto v = to_value(*n, depth());
+  if (!v) return std::unexpected(fix(std::move(v.error())));
   advance();
   return v;
 }

@@ -24,7 +24,10 @@
 
 namespace tolm::codec {
 
-enum class Token : std::uint8_t { Null, Bool, Number, String, Array, Object };
+// DateTime: a TOML date, time or date-time, which only TOML sources give; read_string()
+// reads its TOML text. Readers take timestamps as strings, so every reader refuses it
+// by type (its text names it as "datetime `...`").
+enum class Token : std::uint8_t { Null, Bool, Number, String, Array, Object, DateTime };
 
 class Source {
  public:

@@ -12,10 +12,13 @@
 //   if (!cfg) return cfg.error().to_string();  // "unknown field `x`, expected `client` at line 3 column 1"
 //
 // TOML has no null, so optional fields are simply absent. A TOML date, time or date-time
-// has no token of its own in the reader protocol: TomlSource reports it as Token::Bool,
-// which only the boolean reader reads by value (and refuses it); every other reader
-// refuses it through invalid_type(), whose text names it as "datetime `...`". hold()
-// gives its TOML text as a string value.
+// is Token::DateTime: the readers of this system take timestamps as quoted RFC 3339
+// strings, so each refuses it through invalid_type(), whose text names it as
+// "datetime `...`"; read_string() and hold() give its TOML text.
+//
+// Tables and arrays nest at most as deep as every reader walks (kRecursionLimit levels,
+// the root table included): deeper input fails to parse with "recursion limit exceeded"
+// where the level begins, and a value held at the cursor must fit what is left.
 //
 // Parse errors carry toml++'s description and position; a key defined twice reads
 // "duplicate key `k`". Positions are 1-based lines and columns counted in characters
@@ -140,9 +143,10 @@ class TomlSource final : public Source {
   Position last_;
 };
 
-// Converts a node (a held copy): tables to objects, arrays to arrays, date-times to their
-// text.
-Value to_value(const Node& node);
+// Converts a node (a held copy) that stands inside `depth` open tables and arrays:
+// tables to objects, arrays to arrays, date-times to their text. A node nesting beyond
+// the readers' bound fails with "recursion limit exceeded".
+ReadResult<Value> to_value(const Node& node, int depth = 0);
 
 // Reads T from a TOML document.
 template <class T>

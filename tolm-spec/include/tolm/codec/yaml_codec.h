@@ -2,7 +2,8 @@
 // writing through the card-file emitter.
 //
 // A YAML document is turned into a JSON value tree that remembers where each value
-// stood; a mapping carrying a local tag ("!pre {identifier: x}") reads as the externally
+// stood; a key written twice in one mapping fails there with "duplicate field `k`" (at
+// its second value), whatever would read the mapping; a mapping carrying a local tag ("!pre {identifier: x}") reads as the externally
 // tagged variant {"pre": {...}}, which is how the writers put variants with fields.
 #pragma once
 
