@@ -75,6 +75,9 @@ def test_a_signal_ends_a_blocking_call_and_cancels_its_request(platform, call, s
 def test_an_interrupted_connect_leaves_the_cell_unconnected(platform):
     platform.script("GET", "/stall", {"action": "stall"})
     platform.script("GET", "/ok", {"status": 204})
+    # Python leaves SIGINT ignored when it started ignored (as under a background job):
+    # the test installs the usual handler itself.
+    previous = signal.signal(signal.SIGINT, signal.default_int_handler)
     timer = threading.Timer(0.2, lambda: os.kill(os.getpid(), signal.SIGINT))
     try:
         timer.start()
@@ -82,6 +85,7 @@ def test_an_interrupted_connect_leaves_the_cell_unconnected(platform):
             t.http_connect_status(platform.url + "/stall")
     finally:
         timer.join()
+        signal.signal(signal.SIGINT, previous)
     # The next call connects afresh, and the cell keeps what it stored.
     assert t.http_connect_status(platform.url + "/ok") == 204
     assert t.http_connect_status(platform.url + "/stall") == 204
