@@ -515,7 +515,9 @@ TEST_F(CardSpecPretty, WritesAWholeCard) {
   card.metadata.name = "nightly";
   card.metadata.labels = {{"b", "1"}, {"a", "2"}, {"B", "3"}};
   card.spec = json(R"({"ignored": true})");
-  card.status = card::Status{.phase = "ready"};
+  card::Status status;
+  status.phase = "ready";
+  card.status = status;
   auto spec = read_ok(K::Trigger, R"({"kind": "schedule", "cron": "0 0 * * *"})");
   auto text = card_pretty_json(card, spec);
   ASSERT_TRUE(text) << text.error().message;
@@ -624,7 +626,7 @@ TEST_F(CardSpecPretty, AnOperatorsJsonValueIsItsWrittenText) {
     EXPECT_EQ(codec::to_json(operator_spec_json_value(std::get<ops::OperatorSpec>(spec))),
               codec::to_json(json(*written)));
   }
-  spec::CardRef ref{.kind = K::Data, .name = "dat", .version = "1.0.0"};
+  spec::CardRef ref{.kind = K::Data, .name = "dat", .version = "1.0.0", .space = {}, .uid = {}};
   EXPECT_EQ(codec::to_json(card_ref_json_value(ref)), R"({"kind":"Data","name":"dat","version":"1.0.0"})");
 }
 

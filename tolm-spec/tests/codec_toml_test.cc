@@ -265,7 +265,9 @@ TEST(TomlSource, HoldingSpendsTheSameDepthBound) {
     ASSERT_TRUE(src.next_key().value().has_value());
     auto held = src.hold();
     EXPECT_EQ(held.has_value(), c.reads) << c.levels;
-    if (!held) EXPECT_EQ(held.error().message, "recursion limit exceeded") << c.levels;
+    if (!held) {
+      EXPECT_EQ(held.error().message, "recursion limit exceeded") << c.levels;
+    }
   }
 }
 

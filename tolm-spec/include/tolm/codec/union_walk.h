@@ -498,10 +498,14 @@ struct UnionWalk {
             if constexpr (Unit<A>) {
               sink.null();
             } else {
-              if constexpr (std::same_as<A, std::string> && union_options<V>.text_check != nullptr) {
-                if (auto ok = union_options<V>.text_check(alt); !ok) {
-                  sink.fail(std::move(ok.error()));
-                  return;
+              // A run-time test of the check: a function pointer compared in a constant
+              // expression is refused by g++ 12 under the undefined-behaviour sanitizer.
+              if constexpr (std::same_as<A, std::string>) {
+                if (union_options<V>.text_check != nullptr) {
+                  if (auto ok = union_options<V>.text_check(alt); !ok) {
+                    sink.fail(std::move(ok.error()));
+                    return;
+                  }
                 }
               }
               Codec<A>::write(sink, alt);
