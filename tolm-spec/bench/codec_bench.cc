@@ -1,5 +1,8 @@
-// Reading and writing a card-like document of about 1 MB in its JSON and YAML forms.
+// Reading and writing a card-like document of about 2 MB in its JSON and YAML forms, and
+// reading one object of 80,000 members. The RapidJSON runs parse the same bytes into its
+// own document, as a yardstick for our JSON text reader.
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
 
 #include "tolm/card/envelope.h"
 #include "tolm/codec/sink.h"
@@ -45,12 +48,42 @@ const std::string& yaml_fixture() {
   return s;
 }
 
-void BM_ParseJsonText(benchmark::State& state) {
-  const std::string& text = json_fixture();
+// One object of 80,000 members, about 1.3 MB.
+const std::string& wide_fixture() {
+  static const std::string s = [] {
+    codec::Object o;
+    for (int i = 0; i < 80000; ++i) o.push_back("member_" + std::to_string(i), codec::Value(i));
+    return codec::to_json_pretty(codec::Value(std::move(o)));
+  }();
+  return s;
+}
+
+void parse_ours(benchmark::State& state, const std::string& text) {
   for (auto _ : state) benchmark::DoNotOptimize(codec::parse_json(text));
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 }
+
+void parse_rapidjson(benchmark::State& state, const std::string& text) {
+  for (auto _ : state) {
+    rapidjson::Document d;
+    d.Parse(text.data(), text.size());
+    if (d.HasParseError()) state.SkipWithError("RapidJSON could not parse the text");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+}
+
+void BM_ParseJsonText(benchmark::State& state) { parse_ours(state, json_fixture()); }
 BENCHMARK(BM_ParseJsonText);
+
+void BM_ParseJsonTextRapidJson(benchmark::State& state) { parse_rapidjson(state, json_fixture()); }
+BENCHMARK(BM_ParseJsonTextRapidJson);
+
+void BM_ParseWideObject(benchmark::State& state) { parse_ours(state, wide_fixture()); }
+BENCHMARK(BM_ParseWideObject);
+
+void BM_ParseWideObjectRapidJson(benchmark::State& state) { parse_rapidjson(state, wide_fixture()); }
+BENCHMARK(BM_ParseWideObjectRapidJson);
 
 void BM_ReadCardFromJsonText(benchmark::State& state) {
   const std::string& text = json_fixture();

@@ -89,6 +89,32 @@ TEST(JsonText, ObjectsKeepInsertionOrderAndLaterDuplicateWins) {
   EXPECT_EQ(o.members()[2].key, "m");
 }
 
+TEST(JsonText, WideObjectsKeepOrderAndLaterDuplicateWins) {
+  // Sizes around the point where an object starts keeping an index, and a wide one.
+  for (int n : {8, 9, 10, 17, 80000}) {
+    SCOPED_TRACE(n);
+    std::string text = "{";
+    for (int i = 0; i < n; ++i) text += "\"k" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+    // Repeats of the first, a middle and the last key, each with a later value.
+    text += "\"k0\": \"a\", \"k" + std::to_string(n / 2) + "\": \"b\", \"k" +
+            std::to_string(n - 1) + "\": \"c\", \"k0\": \"d\"}";
+    auto v = parse_json(text);
+    ASSERT_TRUE(v) << v.error().to_string();
+    const auto& o = v->as_object();
+    ASSERT_EQ(o.size(), static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+      const Member& m = o.members()[static_cast<std::size_t>(i)];
+      ASSERT_EQ(m.key, "k" + std::to_string(i));
+      Value expected = i == 0           ? Value("d")
+                       : i == n / 2     ? Value("b")
+                       : i == n - 1     ? Value("c")
+                                        : Value(i);
+      ASSERT_EQ(m.value, expected) << m.key;
+      ASSERT_EQ(o.find(m.key), &m.value);
+    }
+  }
+}
+
 TEST(JsonText, NestingIsBounded) {
   std::string ok(127, '[');
   ok += std::string(127, ']');

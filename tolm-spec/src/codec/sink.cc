@@ -170,36 +170,22 @@ void JsonTextSink::string(std::string_view s) {
 // ---------------------------------------------------------------------------------------
 // ValueSink
 
-void ValueSink::put(Value v) {
+Value& ValueSink::put(Value v) {
   if (stack_.empty()) {
     root_ = std::move(v);
-    return;
+    return root_;
   }
   Value* top = stack_.back();
-  if (top->is_array()) {
-    top->as_array().push_back(std::move(v));
-  } else {
-    top->as_object().set(std::move(pending_key_), std::move(v));
-  }
+  if (top->is_array()) return top->as_array().emplace_back(std::move(v));
+  return top->as_object().set(std::move(pending_key_), std::move(v));
 }
 
-void ValueSink::begin_object() {
-  put(Value(Object{}));
-  Value* top = stack_.empty() ? &root_
-               : stack_.back()->is_array() ? &stack_.back()->as_array().back()
-                                           : &stack_.back()->as_object().members().back().value;
-  stack_.push_back(top);
-}
+void ValueSink::begin_object() { stack_.push_back(&put(Value(Object{}))); }
 
-void ValueSink::begin_array() {
-  put(Value(Array{}));
-  Value* top = stack_.empty() ? &root_
-               : stack_.back()->is_array() ? &stack_.back()->as_array().back()
-                                           : &stack_.back()->as_object().members().back().value;
-  stack_.push_back(top);
-}
+void ValueSink::begin_array() { stack_.push_back(&put(Value(Array{}))); }
 
 void ValueSink::key(std::string_view key) { pending_key_.assign(key); }
+
 void ValueSink::end_object() { stack_.pop_back(); }
 void ValueSink::end_array() { stack_.pop_back(); }
 

@@ -73,19 +73,11 @@ ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
         std::string k(**key);
         auto item = read_value_from(src, scratch);
         if (!item) return item;
-        // A key met again keeps its first place and takes the later value.
-        auto first = scratch.members.begin() + base;
-        auto same = std::find_if(first, scratch.members.end(),
-                                 [&](const Member& m) { return m.key == k; });
-        if (same != scratch.members.end()) {
-          same->value = std::move(*item);
-        } else {
-          scratch.members.push_back(Member{std::move(k), std::move(*item)});
-        }
+        scratch.members.push_back(Member{std::move(k), std::move(*item)});
       }
-      Object members;
-      members.members().assign(std::make_move_iterator(scratch.members.begin() + base),
-                               std::make_move_iterator(scratch.members.end()));
+      // A key met again keeps its first place and takes the later value.
+      Object members(std::vector<Member>(std::make_move_iterator(scratch.members.begin() + base),
+                                         std::make_move_iterator(scratch.members.end())));
       scratch.members.resize(base);
       if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
       return Value(std::move(members));

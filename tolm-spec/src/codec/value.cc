@@ -1,25 +1,134 @@
 #include "tolm/codec/value.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <functional>
 
 namespace tolm::codec {
+
+namespace {
+
+constexpr std::size_t npos = static_cast<std::size_t>(-1);
+constexpr std::uint64_t kPositionBits = 0xFFFFFFFFu;
+
+std::size_t hash_key(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+// The part of a hash kept in a slot beside the position, so that most probes that meet
+// another key are told apart without comparing strings.
+std::uint64_t tag_of(std::size_t hash) {
+  return static_cast<std::uint64_t>(hash >> 32 | 1) << 32;  // never 0, so never a free slot
+}
+
+// A table size at least twice `members`, a power of two.
+std::size_t table_size_for(std::size_t members) {
+  std::size_t n = 16;
+  while (n < 2 * members) n *= 2;
+  return n;
+}
+
+}  // namespace
+
+Object::Object(const Object& other) : members_(other.members_) {
+  if (other.index_) {
+    const std::size_t words = other.slots() + 1;
+    index_ = std::make_unique_for_overwrite<std::uint64_t[]>(words);
+    std::copy_n(other.index_.get(), words, index_.get());
+  }
+}
+
+Object& Object::operator=(const Object& other) {
+  if (this != &other) *this = Object(other);
+  return *this;
+}
 
 Object::Object(std::initializer_list<Member> members) {
   for (const auto& m : members) set(m.key, m.value);
 }
 
-const Value* Object::find(std::string_view key) const {
-  for (const auto& m : members_) {
-    if (m.key == key) return &m.value;
+Object::Object(std::vector<Member> members) : members_(std::move(members)) {
+  // Keys seen twice: the later value goes to the first position and the later member
+  // is dropped, keeping the order of the rest.
+  std::size_t kept = 0;
+  const std::size_t n = members_.size();
+  if (n > kIndexFrom) allocate_index(table_size_for(n));
+  for (std::size_t i = 0; i < n; ++i) {
+    Member& m = members_[i];
+    std::size_t first = npos;
+    std::size_t hash = 0;
+    if (!index_) {
+      for (std::size_t k = 0; k < kept; ++k) {
+        if (members_[k].key == m.key) {
+          first = k;
+          break;
+        }
+      }
+    } else {
+      hash = hash_key(m.key);
+      first = position_hashed(m.key, hash);
+    }
+    if (first != npos) {
+      members_[first].value = std::move(m.value);
+      continue;
+    }
+    if (kept != i) members_[kept] = std::move(m);
+    if (index_) index_member(kept, hash);
+    ++kept;
   }
-  return nullptr;
+  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(kept), members_.end());
+}
+
+std::size_t Object::position(std::string_view key) const {
+  if (!index_) {
+    for (std::size_t i = 0; i < members_.size(); ++i) {
+      if (members_[i].key == key) return i;
+    }
+    return npos;
+  }
+  return position_hashed(key, hash_key(key));
+}
+
+std::size_t Object::position_hashed(std::string_view key, std::size_t hash) const {
+  const std::size_t mask = slots() - 1;
+  const std::uint64_t tag = tag_of(hash);
+  const std::uint64_t* table = index_.get() + 1;
+  for (std::size_t slot = hash & mask;; slot = (slot + 1) & mask) {
+    const std::uint64_t entry = table[slot];
+    if (entry == 0) return npos;
+    if ((entry & ~kPositionBits) == tag) {
+      const std::size_t pos = static_cast<std::size_t>(entry & kPositionBits) - 1;
+      if (members_[pos].key == key) return pos;
+    }
+  }
+}
+
+void Object::index_member(std::size_t pos, std::size_t hash) {
+  const std::size_t mask = slots() - 1;
+  std::uint64_t* table = index_.get() + 1;
+  std::size_t slot = hash & mask;
+  while (table[slot] != 0) slot = (slot + 1) & mask;
+  table[slot] = tag_of(hash) | static_cast<std::uint64_t>(pos + 1);
+}
+
+void Object::allocate_index(std::size_t slots) {
+  index_ = std::make_unique<std::uint64_t[]>(slots + 1);  // zeroed: every slot free
+  index_[0] = slots;
+}
+
+void Object::rebuild_index() {
+  index_.reset();
+  if (members_.size() <= kIndexFrom) return;
+  allocate_index(table_size_for(members_.size()));
+  for (std::size_t i = 0; i < members_.size(); ++i) index_member(i, hash_key(members_[i].key));
+}
+
+const Value* Object::find(std::string_view key) const {
+  std::size_t pos = position(key);
+  return pos == npos ? nullptr : &members_[pos].value;
 }
 
 Value* Object::find(std::string_view key) {
-  for (auto& m : members_) {
-    if (m.key == key) return &m.value;
-  }
-  return nullptr;
+  std::size_t pos = position(key);
+  return pos == npos ? nullptr : &members_[pos].value;
 }
 
 Value& Object::set(std::string key, Value value) {
@@ -32,25 +141,32 @@ Value& Object::set(std::string key, Value value) {
 
 Value& Object::push_back(std::string key, Value value) {
   members_.push_back(Member{std::move(key), std::move(value)});
+  const std::size_t n = members_.size();
+  if (n > kIndexFrom) {
+    if (!index_ || 2 * n > slots()) {
+      rebuild_index();  // doubles the table: amortised constant per member
+    } else {
+      index_member(n - 1, hash_key(members_.back().key));
+    }
+  }
   return members_.back().value;
 }
 
+// Removals are rare (one member of a small object): the index is rebuilt.
 bool Object::swap_remove(std::string_view key) {
-  for (std::size_t i = 0; i < members_.size(); ++i) {
-    if (members_[i].key == key) {
-      if (i + 1 != members_.size()) members_[i] = std::move(members_.back());
-      members_.pop_back();
-      return true;
-    }
-  }
-  return false;
+  std::size_t i = position(key);
+  if (i == npos) return false;
+  if (i + 1 != members_.size()) members_[i] = std::move(members_.back());
+  members_.pop_back();
+  if (index_) rebuild_index();
+  return true;
 }
 
 bool Object::remove(std::string_view key) {
-  auto it = std::find_if(members_.begin(), members_.end(),
-                         [&](const Member& m) { return m.key == key; });
-  if (it == members_.end()) return false;
-  members_.erase(it);
+  std::size_t i = position(key);
+  if (i == npos) return false;
+  members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(i));
+  if (index_) rebuild_index();
   return true;
 }
 

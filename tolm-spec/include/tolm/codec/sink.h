@@ -124,7 +124,8 @@ class ValueSink final : public Sink {
   Value take() { return std::move(root_); }
 
  private:
-  void put(Value v);
+  // Stores `v` where the writer stands; returns where it went.
+  Value& put(Value v);
   Value root_;
   std::vector<Value*> stack_;
   std::string pending_key_;

@@ -1,0 +1,117 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tolm/codec/value.h"
+
+namespace tolm::codec {
+namespace {
+
+std::string key(std::size_t i) { return "k" + std::to_string(i); }
+
+// Every key of `o` is found with its value, and absent keys are not.
+void expect_lookups(const Object& o) {
+  for (const Member& m : o.members()) {
+    const Value* v = o.find(m.key);
+    ASSERT_NE(v, nullptr) << m.key;
+    EXPECT_EQ(v, &m.value) << m.key;
+  }
+  EXPECT_EQ(o.find("absent"), nullptr);
+  EXPECT_EQ(o.find(""), nullptr);
+}
+
+// Sizes around the point where an object starts keeping an index, and well past it.
+const std::size_t kSizes[] = {0, 1, 7, 8, 9, 10, 16, 17, 33, 1000};
+
+TEST(Object, LookupsAndReplacementAtEverySize) {
+  for (std::size_t n : kSizes) {
+    SCOPED_TRACE(n);
+    Object o;
+    for (std::size_t i = 0; i < n; ++i) o.set(key(i), Value(i));
+    ASSERT_EQ(o.size(), n);
+    expect_lookups(o);
+    // Setting a key again replaces the value in place.
+    for (std::size_t i = 0; i < n; i += 3) o.set(key(i), Value("again"));
+    ASSERT_EQ(o.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(o.members()[i].key, key(i));
+      EXPECT_EQ(o.members()[i].value, i % 3 == 0 ? Value("again") : Value(i));
+    }
+    expect_lookups(o);
+    const Object copy = o;
+    expect_lookups(copy);
+    EXPECT_EQ(copy, o);
+  }
+}
+
+TEST(Object, RemovalsKeepLookupsRight) {
+  for (std::size_t n : kSizes) {
+    SCOPED_TRACE(n);
+    Object o;
+    for (std::size_t i = 0; i < n; ++i) o.push_back(key(i), Value(i));
+    std::vector<std::string> left;
+    for (std::size_t i = 0; i < n; ++i) left.push_back(key(i));
+    for (std::size_t i = 0; i < n; i += 2) {
+      if (i % 4 == 0) {
+        ASSERT_TRUE(o.swap_remove(key(i)));
+      } else {
+        ASSERT_TRUE(o.remove(key(i)));
+      }
+      EXPECT_FALSE(o.contains(key(i)));
+      EXPECT_FALSE(o.remove(key(i)));
+    }
+    EXPECT_EQ(o.size(), n / 2);
+    for (std::size_t i = 1; i < n; i += 2) {
+      ASSERT_NE(o.find(key(i)), nullptr);
+      EXPECT_EQ(*o.find(key(i)), Value(i));
+    }
+    expect_lookups(o);
+    // Members added after removals are found, and old ones keep their values.
+    for (std::size_t i = 0; i < n; i += 2) o.set(key(i), Value("back"));
+    EXPECT_EQ(o.size(), n);
+    expect_lookups(o);
+  }
+}
+
+TEST(Object, DirectAccessToMembersMayReorderKeys) {
+  for (std::size_t n : kSizes) {
+    SCOPED_TRACE(n);
+    Object o;
+    for (std::size_t i = 0; i < n; ++i) o.push_back(key(i), Value(i));
+    auto& members = o.members();
+    std::reverse(members.begin(), members.end());
+    if (n > 0) members.front().key = "renamed";
+    expect_lookups(o);
+    if (n > 0) {
+      EXPECT_EQ(o.find(key(n - 1)), nullptr);
+    }
+    o.set("new", Value(true));
+    o.set("renamed", Value(false));  // replaces the renamed member, or adds one
+    EXPECT_EQ(o.size(), n == 0 ? 2u : n + 1);
+    expect_lookups(o);
+  }
+}
+
+TEST(Object, FromMembersKeepsFirstPositionAndLaterValue) {
+  for (std::size_t n : kSizes) {
+    SCOPED_TRACE(n);
+    std::vector<Member> members;
+    for (std::size_t i = 0; i < n; ++i) members.push_back(Member{key(i), Value(i)});
+    // Every fifth key comes again at the end with a new value, the first one twice.
+    for (std::size_t i = 0; i < n; i += 5) members.push_back(Member{key(i), Value("later")});
+    if (n > 0) members.push_back(Member{key(0), Value("last")});
+    Object o(std::move(members));
+    ASSERT_EQ(o.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      EXPECT_EQ(o.members()[i].key, key(i));
+      Value expected = i == 0 ? Value("last") : i % 5 == 0 ? Value("later") : Value(i);
+      EXPECT_EQ(o.members()[i].value, expected) << i;
+    }
+    expect_lookups(o);
+  }
+}
+
+}  // namespace
+}  // namespace tolm::codec
