@@ -1,0 +1,12 @@
+// TOML text read as a JSON value.
+#include <cstdint>
+#include <string_view>
+
+#include "tolm/codec/record.h"
+#include "tolm/codec/toml.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  (void)tolm::codec::toml::decode_toml<tolm::codec::Value>(text);
+  return 0;
+}
