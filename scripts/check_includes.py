@@ -50,6 +50,8 @@ LIBRARIES: list[tuple[str, list[str]]] = [
         "tolm-spec/include/tolm/graph/", "tolm-spec/src/graph/",
         # the card model's tests and benchmarks, and anything new in the folder
         "tolm-spec/",
+        # the fuzz targets of the readers (card model, codec and versions)
+        "fuzz/",
     ]),
     # card files and the workspace file read into submissions; above the whole card model
     ("loader", ["shared/tolm-loader/"]),
