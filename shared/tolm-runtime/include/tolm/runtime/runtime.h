@@ -255,8 +255,11 @@ auto block_on_interruptible(Runtime& rt, asio::awaitable<T> op, std::optional<Ca
 template <class T>
 auto block_on(Runtime& rt, asio::awaitable<T> op, std::optional<CallerSpanContext> trace = std::nullopt)
     -> std::expected<std::conditional_t<std::is_void_v<T>, std::monostate, T>, RuntimeError> {
-  TOLM_ASSIGN_OR_RETURN(auto out, block_on_interruptible(rt, std::move(op), std::move(trace), nullptr));
-  return std::move(*out);
+  auto out = block_on_interruptible(rt, std::move(op), std::move(trace), nullptr);
+  if (!out) return std::unexpected(std::move(out).error());
+  // Without an interruption the operation always ends with its outcome.
+  if (!out->has_value()) std::unreachable();
+  return std::move(**out);
 }
 
 // Runs `f` on the shared runtime's blocking pool and resumes the calling operation with
