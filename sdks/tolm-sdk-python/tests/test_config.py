@@ -245,6 +245,8 @@ VERSION_RULE = "version range is not bound-representable: register-path version 
         ({"bump": {"pre": {"identifier": "rc"}}}, None),
         ({"bump": "Minor"}, "unknown variant `Minor`, expected one of `major`, `minor`, `patch`, `pre`, `build`, `pre_build`"),
         ({"bump": "pre"}, "invalid type: unit variant, expected struct variant"),
+        ({"bump": {"minor": None}}, None),
+        ({"bump": {"major": 1}}, "invalid type: integer `1`, expected unit"),
         ({"bump": {}}, "invalid value: map, expected map with a single key"),
         ({"bump": {"pre_build": {"build": "b1"}}}, "missing field `pre`"),
         ({"uid": "0190a4b2-c3d4-4e8f-9a0b-1c2d3e4f5a6b"}, "identifier must be a UUIDv7"),

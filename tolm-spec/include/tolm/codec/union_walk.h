@@ -33,17 +33,20 @@ template <std::size_t I, class V>
 using alternative_t = std::variant_alternative_t<I, variant_of<V>>;
 
 // Reads alternative `index` of union V from the source.
+// `unit_expected` names what a unit alternative's content must be in the error when it is
+// not null: "unit" in the externally tagged map form, "unit variant" elsewhere.
 template <class V, std::size_t I = 0>
-ReadResult<V> read_alternative(Source& src, std::size_t index) {
+ReadResult<V> read_alternative(Source& src, std::size_t index,
+                               std::string_view unit_expected = "unit variant") {
   if constexpr (I == alternatives_v<V>) {
     return std::unexpected(ReadError{"no such variant"});
   } else {
-    if (index != I) return read_alternative<V, I + 1>(src, index);
+    if (index != I) return read_alternative<V, I + 1>(src, index, unit_expected);
     using A = alternative_t<I, V>;
     if constexpr (Unit<A>) {
       auto tok = src.peek();
       if (!tok) return std::unexpected(std::move(tok.error()));
-      if (*tok != Token::Null) return std::unexpected(src.invalid_type("unit variant"));
+      if (*tok != Token::Null) return std::unexpected(src.invalid_type(unit_expected));
       TOLM_TRY(src.read_null());
       return ReadResult<V>(std::in_place, std::in_place_index<I>);
     } else {
@@ -103,7 +106,7 @@ ReadResult<V> read_external(Source& src) {
   auto index = variant_index<V>(key);
   if (!index) return std::unexpected(src.fix(unknown_variant(key, name_span)));
   ValueSource inner(content, true, src, 1);
-  auto out = read_alternative<V>(inner, *index);
+  auto out = read_alternative<V>(inner, *index, "unit");
   if (!out) return std::unexpected(src.fix(std::move(out.error())));
   return out;
 }
