@@ -42,6 +42,14 @@ def test_argument_errors_use_the_interpreters_wording(call, message):
     assert str(info.value) == message
 
 
+def test_an_argument_conversion_error_is_the_cause_of_the_argument_error():
+    with pytest.raises(TypeError) as info:
+        t.Counter().add("x")
+    cause = info.value.__cause__
+    assert type(cause) is TypeError
+    assert str(cause) == "'str' object cannot be interpreted as an integer"
+
+
 def test_arguments_bind_by_position_and_by_name():
     c = t.Counter(2)
     assert c.add(3) == 5

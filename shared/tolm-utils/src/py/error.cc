@@ -224,4 +224,17 @@ Result<std::string> str_of(PyObject* object) {
   return std::string(view);
 }
 
+Error wrap_argument_type_error(std::string_view name, const Error& conversion) {
+  Error wrapped = Error::type_error("argument '" + std::string(name) + "': " + conversion.message());
+  Ref outer = wrapped.instance();
+  if (!outer) return Error::fetch();
+  Ref inner = conversion.instance();
+  if (!inner) {
+    PyErr_Clear();  // the wrapped error stands without its cause
+    return Error::from_object(std::move(outer));
+  }
+  PyException_SetCause(outer.get(), inner.release());  // steals the reference
+  return Error::from_object(std::move(outer));
+}
+
 }  // namespace tolm::py

@@ -135,7 +135,9 @@ struct FromPy<T> {
 };
 
 // Extraction of one bound argument, with the argument-name wrapping of TypeErrors:
-// "argument '{name}': {message}".
+// "argument '{name}': {message}", whose cause is the conversion's own TypeError.
+Error wrap_argument_type_error(std::string_view name, const Error& conversion);
+
 template <class T>
 struct ArgFromPy {
   static Result<T> extract(PyObject* o, std::string_view name) {
@@ -143,8 +145,7 @@ struct ArgFromPy {
     Result<T> r = FromPy<T>::extract(o);
     if (r) return r;
     if (!r.error().is_internal() && r.error().matches(PyExc_TypeError)) {
-      return std::unexpected(
-          Error::type_error("argument '" + std::string(name) + "': " + r.error().message()));
+      return std::unexpected(wrap_argument_type_error(name, r.error()));
     }
     return r;
   }
