@@ -585,8 +585,9 @@ TEST_F(CardSpecPretty, DeepNestingFailsInOrderFromAValue) {
   auto shallow = read_card_spec(K::Experiment, details_spec(nested_value(40, leaf, non_secret_list)));
   ASSERT_TRUE(shallow) << shallow.error().message;
   EXPECT_TRUE(card_spec_pretty_json(*shallow));
-  // Past it: an orderly error, whatever the depth.
-  for (int levels : {200, 5000}) {
+  // Past it: an orderly error, whatever the depth. (A tree built here is destroyed
+  // recursively, so the deepest case stays within what an unoptimised build's stack holds.)
+  for (int levels : {200, 1000}) {
     auto deep = read_card_spec(K::Experiment, details_spec(nested_value(levels, leaf, non_secret_list)));
     ASSERT_FALSE(deep) << levels;
     EXPECT_EQ(deep.error().message, "recursion limit exceeded");
@@ -605,7 +606,7 @@ TEST_F(CardSpecPretty, DeepNestingFailsInOrderFromAValue) {
     spec.as_object().find("implementation")->as_object().find("spec")->as_object().find("tasks")->as_object().push_back("t", std::move(task));
     return spec;
   };
-  auto chain = read_card_spec(K::Verifier, task_spec(nested_value(5000, codec::Value(), condition)));
+  auto chain = read_card_spec(K::Verifier, task_spec(nested_value(1000, codec::Value(), condition)));
   ASSERT_FALSE(chain);
   EXPECT_EQ(chain.error().message, "recursion limit exceeded");
 

@@ -150,7 +150,13 @@ TEST(ServiceSpec, PartReaders) {
             "invalid type: integer `1`, expected struct ServiceRuntime");
   EXPECT_EQ(read_service_components(codec::Value()).error().to_string(),
             "invalid type: null, expected a sequence");
-  EXPECT_EQ(read_service_tables(codec::Array{codec::Array{"t", nullptr}})->at(0).name, "t");
+  // The outer array is built element by element: braces around one array may copy it
+  // instead of nesting it, depending on the compiler.
+  codec::Array tables;
+  tables.push_back(codec::Value(codec::Array{"t", nullptr}));
+  auto read = read_service_tables(codec::Value(std::move(tables)));
+  ASSERT_TRUE(read) << read.error().to_string();
+  EXPECT_EQ(read->at(0).name, "t");
   EXPECT_EQ(read_credential_refs(codec::Array{})->size(), 0u);
   EXPECT_TRUE(read_service_spec(codec::Object{}));
 }
