@@ -38,9 +38,23 @@ struct FieldDesc {
     f.alias = other;
     return f;
   }
-  constexpr FieldDesc skip_if_none() const { return with_skip(Skip::IfNone); }
-  constexpr FieldDesc skip_if_empty() const { return with_skip(Skip::IfEmpty); }
-  constexpr FieldDesc skip_if_false() const { return with_skip(Skip::IfFalse); }
+  // Not written when absent (an optional member), empty (a member with empty(), or an
+  // absent optional), or false (a boolean member); other members cannot ask for these.
+  constexpr FieldDesc skip_if_none() const
+    requires is_optional<M>::value
+  {
+    return with_skip(Skip::IfNone);
+  }
+  constexpr FieldDesc skip_if_empty() const
+    requires(is_optional<M>::value || requires(const M& m) { m.empty(); })
+  {
+    return with_skip(Skip::IfEmpty);
+  }
+  constexpr FieldDesc skip_if_false() const
+    requires std::is_same_v<M, bool>
+  {
+    return with_skip(Skip::IfFalse);
+  }
   // A check run on the value read; its failure text becomes the reader's error.
   constexpr FieldDesc check(Check fn) const {
     FieldDesc f = *this;
