@@ -509,6 +509,33 @@ TEST_F(CardSpecPretty, ThePromptEnginesRefusalFailsTheWrite) {
   EXPECT_NE(r.error().message.find("must be a nonempty provider model id"), std::string::npos) << r.error().message;
 }
 
+TEST_F(CardSpecPretty, WritesABarePromptInItsAuthoredForm) {
+  const std::pair<const char*, const char*> cases[] = {
+      // Only the two required keys when nothing else is set.
+      {R"({"provider": "openai", "model": "m"})", "{\n  \"provider\": \"openai\",\n  \"model\": \"m\"\n}"},
+      // Set fields in the record's order, whatever the order read; empty containers stay.
+      {R"({"system": "s", "settings": {"temperature": 1}, "model": "m", "format": "messages",
+           "provider": "acme-1", "body": {"b": [], "a": {}}})",
+       "{\n  \"provider\": \"acme-1\",\n  \"model\": \"m\",\n  \"format\": \"messages\",\n"
+       "  \"body\": {\n    \"b\": [],\n    \"a\": {}\n  },\n  \"system\": \"s\",\n"
+       "  \"settings\": {\n    \"temperature\": 1.0\n  }\n}"},
+  };
+  for (const auto& [json, written] : cases) {
+    auto spec = read_ok(K::Prompt, json);
+    auto text = authored_prompt_pretty_json(std::get<prompt::Prompt>(spec));
+    ASSERT_TRUE(text) << json;
+    EXPECT_EQ(*text, written);
+    EXPECT_EQ(read_ok(K::Prompt, *text), spec) << *text;
+  }
+  auto spec = read_ok(K::Prompt, R"({"provider": "openai", "model": "m"})");
+  auto& prompt = std::get<prompt::Prompt>(spec);
+  prompt::testing::test_impl(prompt).authored_failure =
+      prompt::PromptError::invalid_field("model", "must be a nonempty provider model id");
+  auto refused = authored_prompt_pretty_json(prompt);
+  ASSERT_FALSE(refused);
+  EXPECT_NE(refused.error().message.find("must be a nonempty provider model id"), std::string::npos);
+}
+
 TEST_F(CardSpecPretty, WritesAWholeCard) {
   card::CardHelper card;
   card.kind = K::Trigger;

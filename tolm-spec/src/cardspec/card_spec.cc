@@ -82,6 +82,16 @@ std::expected<std::string, codec::WriteError> card_spec_pretty_json(const CardSp
   return finish(sink);
 }
 
+void write_authored_prompt(codec::Sink& sink, const prompt::Prompt& prompt) {
+  codec::Codec<prompt::Prompt>::write(sink, prompt);
+}
+
+std::expected<std::string, codec::WriteError> authored_prompt_pretty_json(const prompt::Prompt& prompt) {
+  codec::JsonTextSink sink(card::kCardJsonText);
+  write_authored_prompt(sink, prompt);
+  return finish(sink);
+}
+
 std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardHelper& envelope,
                                                                const CardSpec& spec) {
   if (envelope.kind != spec.kind()) {

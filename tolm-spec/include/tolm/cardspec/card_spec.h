@@ -76,6 +76,15 @@ void write_card_spec(codec::Sink& sink, const CardSpec& spec);
 // always reads back, and with the prompt engine's text when a prompt has no authored form.
 std::expected<std::string, codec::WriteError> card_spec_pretty_json(const CardSpec& spec);
 
+// A prompt in its authored form (the engine's authored record: "provider", "model", then
+// each set field in the record's order), written at the sink's position; a bare prompt
+// spec file holds it alone. The engine's failure to give the authored form is the sink's
+// failure, with the prompt error's display text.
+void write_authored_prompt(codec::Sink& sink, const prompt::Prompt& prompt);
+
+// The same as pretty JSON text in the card layout, no trailing line feed.
+std::expected<std::string, codec::WriteError> authored_prompt_pretty_json(const prompt::Prompt& prompt);
+
 // A whole card as pretty JSON text: apiVersion, kind, metadata, spec (written by
 // write_card_spec), relationships (always, {} when empty), status (when set). The
 // envelope's own "spec" value is not used. Fails as card_spec_pretty_json does, and when
