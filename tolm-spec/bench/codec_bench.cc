@@ -1,8 +1,20 @@
 // Reading and writing a card-like document of about 2 MB in its JSON and YAML forms, and
 // reading one object of 80,000 members. The RapidJSON runs parse the same bytes into its
-// own document, as a yardstick for our JSON text reader.
+// own document, as a yardstick for our JSON text reader. After the runs, PyYAML's C loader
+// and C dumper (when python3 has them) load the same YAML bytes and dump what they loaded,
+// as a yardstick for our YAML reader and writer.
 #include <benchmark/benchmark.h>
 #include <rapidjson/document.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
 
 #include "tolm/card/envelope.h"
 #include "tolm/codec/sink.h"
@@ -120,6 +132,126 @@ void BM_WriteCardYaml(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteCardYaml);
 
+// ---- PyYAML beside our YAML reader and writer ----------------------------------------
+
+// Times yaml.load(text, Loader=yaml.CLoader) and yaml.dump(obj, Dumper=yaml.CDumper) of the
+// loaded object, each run several times for at least a second; prints the median of each
+// in nanoseconds, or one "skip" line saying why nothing was timed.
+constexpr const char* kPyYamlScript = R"(import sys, time
+try:
+    import yaml
+    from yaml import CLoader, CDumper
+except ImportError as e:
+    print("skip", e)
+    sys.exit(0)
+text = open(sys.argv[1], encoding="utf-8").read()
+def median(op):
+    times = []
+    start = time.perf_counter()
+    while len(times) < 5 or (time.perf_counter() - start < 1.0 and len(times) < 50):
+        t = time.perf_counter_ns()
+        out = op()
+        times.append(time.perf_counter_ns() - t)
+    times.sort()
+    return times[len(times) // 2], out
+load_ns, obj = median(lambda: yaml.load(text, Loader=CLoader))
+dump_ns, dumped = median(lambda: yaml.dump(obj, Dumper=CDumper))
+print("version", yaml.__version__)
+print("load_ns", load_ns)
+print("dump_ns", dump_ns)
+print("dump_bytes", len(dumped.encode("utf-8")))
+)";
+
+struct PyYamlFigures {
+  std::map<std::string, std::string> lines;  // first word -> the rest
+  std::optional<std::string> skipped;        // why nothing was timed
+};
+
+// Runs the script over the YAML fixture in a temporary directory, removed afterwards.
+PyYamlFigures run_pyyaml() {
+  PyYamlFigures out;
+  std::string dir_template = (std::filesystem::temp_directory_path() / "tolm-bench-XXXXXX").string();
+  if (mkdtemp(dir_template.data()) == nullptr) {
+    out.skipped = "no temporary directory";
+    return out;
+  }
+  const std::filesystem::path dir = dir_template;
+  std::ofstream(dir / "card.yaml", std::ios::binary) << yaml_fixture();
+  std::ofstream(dir / "pyyaml.py", std::ios::binary) << kPyYamlScript;
+  std::string cmd = "python3 '" + (dir / "pyyaml.py").string() + "' '" + (dir / "card.yaml").string() + "' 2>&1";
+  std::string output;
+  int status = -1;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output.append(buf, n);
+    status = pclose(p);
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  std::istringstream lines(output);
+  for (std::string line; std::getline(lines, line);) {
+    auto space = line.find(' ');
+    if (space != std::string::npos) out.lines[line.substr(0, space)] = line.substr(space + 1);
+  }
+  if (auto it = out.lines.find("skip"); it != out.lines.end()) {
+    out.skipped = it->second;
+  } else if (status != 0 || !out.lines.contains("load_ns") || !out.lines.contains("dump_ns")) {
+    out.skipped = "python3 failed: " + output.substr(0, 300);
+  }
+  return out;
+}
+
+// Keeps the real time per iteration of our YAML runs while the console shows every run.
+class YamlFigures : public benchmark::ConsoleReporter {
+ public:
+  std::map<std::string, double> ns;  // run name -> real time per iteration
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      std::string name = run.benchmark_name();
+      if (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
+          (name == "BM_ReadCardFromYaml" || name == "BM_WriteCardYaml")) {
+        ns[name] = run.GetAdjustedRealTime() *
+                   (run.time_unit == benchmark::kNanosecond ? 1.0
+                    : run.time_unit == benchmark::kMicrosecond ? 1e3
+                    : run.time_unit == benchmark::kMillisecond ? 1e6
+                                                                : 1e9);
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+};
+
+void compare_with_pyyaml(const std::map<std::string, double>& ours) {
+  if (ours.empty()) return;  // the YAML runs were filtered out
+  double mb = static_cast<double>(yaml_fixture().size()) / 1e6;
+  std::printf("\nYAML of %.2f MB beside PyYAML's C loader and dumper on the same text:\n", mb);
+  PyYamlFigures py = run_pyyaml();
+  if (py.skipped) {
+    std::printf("  comparison skipped: %s\n", py.skipped->c_str());
+    return;
+  }
+  std::printf("  PyYAML %s\n", py.lines["version"].c_str());
+  auto line = [&](const char* what, const char* run, const char* key, const char* theirs) {
+    auto it = ours.find(run);
+    double their_ns = std::strtod(py.lines[key].c_str(), nullptr);
+    if (it == ours.end() || their_ns <= 0) return;
+    std::printf("  %s: ours %.1f ms (%.1f MB/s), %s %.1f ms (%.1f MB/s): %.1f times faster\n", what,
+                it->second / 1e6, mb * 1e9 / it->second, theirs, their_ns / 1e6, mb * 1e9 / their_ns,
+                their_ns / it->second);
+  };
+  line("read", "BM_ReadCardFromYaml", "load_ns", "yaml.load with CLoader");
+  line("write", "BM_WriteCardYaml", "dump_ns", "yaml.dump with CDumper of the loaded object");
+}
+
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  YamlFigures reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  compare_with_pyyaml(reporter.ns);
+  return 0;
+}
