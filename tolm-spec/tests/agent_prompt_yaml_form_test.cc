@@ -94,6 +94,21 @@ TEST(PromptYaml, AuthoredKeysInOrder) {
 
 TEST(PromptYaml, ContentBlocksAndSources) {
   expect_yaml_forms<AuthoredPrompt>({
+      // One text block: a one-item sequence.
+      {R"({"provider": "openai", "model": "m", "messages": [{"role": "user", "content": [{"type": "text", "text": "Hi"}]}]})",
+       "provider: openai\n"
+       "model: m\n"
+       "messages:\n"
+       "- role: user\n"
+       "  content:\n"
+       "  - type: text\n"
+       "    text: Hi\n"},
+      {R"({"provider": "openai", "model": "m", "messages": [{"role": "user", "content": []}]})",
+       "provider: openai\n"
+       "model: m\n"
+       "messages:\n"
+       "- role: user\n"
+       "  content: []\n"},
       {R"({"provider": "anthropic", "model": "m", "messages": [{"role": "user", "content": [
            {"type": "text", "text": "What is this?"},
            {"type": "image", "source": {"type": "url", "url": "https://x/a.png"}},
