@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <expected>
 #include <string>
+#include <utility>
 
 #include "prompt_test_support.h"
 #include "tolm/cardspec/card_spec.h"
 #include "tolm/codec/entry.h"
+#include "tolm/codec/yaml_codec.h"
 
 namespace tolm::cardspec {
 namespace card_spec_pretty_test {
@@ -680,6 +683,43 @@ TEST_F(CardSpecPretty, ANonFiniteFloatFailsTheWrite) {
   EXPECT_EQ(r.error().message, codec::kNonFiniteFloat);
 }
 
+// Reads a body from YAML and writes it as pretty JSON.
+template <class Body>
+std::expected<std::string, codec::WriteError> pretty_from_yaml(std::string_view yaml) {
+  auto body = codec::decode_yaml<Body>(yaml);
+  EXPECT_TRUE(body) << yaml << ": " << (body ? "" : body.error().to_string());
+  if (!body) return std::string();
+  return card_spec_pretty_json(CardSpec(std::move(*body)));
+}
+
+TEST_F(CardSpecPretty, ANonFiniteFloatReadFromYamlFailsTheWrite) {
+  using Write = std::expected<std::string, codec::WriteError> (*)(std::string_view);
+  const std::pair<Write, const char*> cases[] = {
+      {pretty_from_yaml<service::ExperimentSpec>, "default_parameters: {p: {type: float, value: .inf}}"},
+      {pretty_from_yaml<service::ExperimentSpec>, "summary_metrics: [{name: acc, value: .nan}]"},
+      {pretty_from_yaml<service::PolicySpec>, "details: {d: {type: list, value: [{type: number, value: -.inf}]}}"},
+      {pretty_from_yaml<verify::VerifierSpec>,
+       "implementation: {kind: drift, spec: {method: Psi, signal: {kind: Metric, name: m}, "
+       "condition: {kind: Above, limit: .nan}}}"},
+      {pretty_from_yaml<verify::VerifierSpec>,
+       "implementation: {kind: eval, spec: {tasks: {t: {kind: assertion, id: t, operator: equals, expected: [.inf]}}}}"},
+      {pretty_from_yaml<verify::VerifierSpec>,
+       "implementation: {kind: eval, spec: {tasks: {t: {kind: assertion, id: t, "
+       "operator: {kind: within_abs_tolerance, tolerance: .inf}, expected: 1}}}}"},
+      {pretty_from_yaml<verify::VerifierSpec>, "implementation: {kind: eval, spec: {tasks: {}, sampling: {kind: ratio, ratio: .nan}}}"},
+      {pretty_from_yaml<ops::OperatorSpec>, "{kind: http, method: post, url: u, body: {x: .nan}}"},
+      {pretty_from_yaml<source::SourceSpec>,
+       "{source: {kind: object_store, uri: u, format: csv}, defaults: {d: {type: number, value: .inf}}}"},
+  };
+  for (const auto& [write, yaml] : cases) {
+    auto r = write(yaml);
+    ASSERT_FALSE(r) << yaml << ": " << *r;
+    EXPECT_EQ(r.error().message, codec::kNonFiniteFloat) << yaml;
+  }
+  // The same cards with finite numbers are written.
+  EXPECT_TRUE(pretty_from_yaml<service::PolicySpec>("details: {d: {type: number, value: 1.5}}"));
+}
+
 TEST_F(CardSpecPretty, ThePromptEnginesRefusalFailsTheWrite) {
   auto spec = read_ok(K::Prompt, R"({"provider": "openai", "model": "m"})");
   auto& prompt = std::get<prompt::Prompt>(spec);
@@ -817,6 +857,20 @@ TEST_F(CardSpecPretty, DeepNestingFailsInOrderFromAValue) {
   auto chain = read_card_spec(K::Verifier, task_spec(nested_value(1000, codec::Value(), condition)));
   ASSERT_FALSE(chain);
   EXPECT_EQ(chain.error().message, "recursion limit exceeded");
+
+  // An inline judge whose inline prompt holds a deep body, read from text: the judge is
+  // read from a held copy, whose depth counts on from the text's.
+  auto judge_text = [](int levels) {
+    return R"({"implementation": {"kind": "eval", "spec": {"tasks": {"j": {"kind": "llm_judge", "id": "j", "expected": 1,)"
+           R"( "operator": "equals", "judge_ref": {"execution_route": {"kind": "native"}, "prompt": {"provider": "openai",)"
+           R"( "model": "m", "format": "chat_completion", "body": {"a": )" +
+           std::string(levels, '[') + std::string(levels, ']') + "}}}}}}}}";
+  };
+  auto shallow_judge = codec::decode_json<verify::VerifierSpec>(judge_text(100));
+  ASSERT_TRUE(shallow_judge) << shallow_judge.error().to_string();
+  auto deep_judge = codec::decode_json<verify::VerifierSpec>(judge_text(130));
+  ASSERT_FALSE(deep_judge);
+  EXPECT_EQ(deep_judge.error().message, "recursion limit exceeded");
 
 }
 
