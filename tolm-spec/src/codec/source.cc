@@ -108,6 +108,43 @@ ReadResult<void> Source::skip() {
 ReadResult<Value> Source::hold() { return read_value(*this); }
 
 // ---------------------------------------------------------------------------------------
+// PositionTable
+
+std::size_t PositionTable::slot_of(const Value* value) const {
+  // Values are at least 8 bytes apart: the low bits carry nothing.
+  std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(value) >> 3) *
+                    0x9E3779B97F4A7C15ull;
+  return static_cast<std::size_t>(h ^ (h >> 32)) & (slots_.size() - 1);
+}
+
+void PositionTable::grow() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
+  for (const Slot& s : old) {
+    if (s.value == nullptr) continue;
+    std::size_t i = slot_of(s.value);
+    while (slots_[i].value != nullptr) i = (i + 1) & (slots_.size() - 1);
+    slots_[i] = s;
+  }
+}
+
+void PositionTable::set(const Value* value, Position position) {
+  if (2 * (used_ + 1) > slots_.size()) grow();
+  std::size_t i = slot_of(value);
+  while (slots_[i].value != nullptr && slots_[i].value != value) i = (i + 1) & (slots_.size() - 1);
+  if (slots_[i].value == nullptr) ++used_;
+  slots_[i] = Slot{value, position};
+}
+
+std::optional<PositionTable::Position> PositionTable::find(const Value* value) const {
+  if (slots_.empty()) return std::nullopt;
+  for (std::size_t i = slot_of(value); slots_[i].value != nullptr; i = (i + 1) & (slots_.size() - 1)) {
+    if (slots_[i].value == value) return slots_[i].position;
+  }
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------------------
 // ValueSource
 
 ValueSource::ValueSource(Value& root, bool held, const PositionTable* positions)
@@ -118,10 +155,9 @@ ValueSource::ValueSource(Value& root, bool held, const Source& outer, int inside
 
 ReadError ValueSource::fix(ReadError error) {
   if (error.has_position() || !positions_ || !last_) return error;
-  auto it = positions_->find(last_);
-  if (it != positions_->end()) {
-    error.line = it->second.first;
-    error.column = it->second.second;
+  if (auto at = positions_->find(last_)) {
+    error.line = at->line;
+    error.column = at->column;
   }
   return error;
 }

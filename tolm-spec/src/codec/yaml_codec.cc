@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <string_view>
-#include <unordered_set>
 
 namespace tolm::codec {
 
@@ -11,40 +10,38 @@ namespace {
 struct Converter {
   PositionTable positions;
 
-  ReadResult<Value> convert(const yaml::Node& node) {
-    ReadResult<Value> out = convert_untagged(node);
-    if (out && node.has_local_tag() && node.tag.size() > 1) {
-      Object wrapped;
-      wrapped.push_back(node.tag.substr(1), std::move(*out));
-      out = Value(std::move(wrapped));
+  // Converts `node` into `out`, which does not move afterwards: every array and object is
+  // sized before its members are converted in place, so positions are recorded at once.
+  ReadResult<void> convert(const yaml::Node& node, Value& out) {
+    Value* target = &out;
+    if (node.has_local_tag() && node.tag.size() > 1) {
+      out = Value(Object{});
+      target = &out.as_object().push_back(node.tag.substr(1), Value());
+      note(out, node);
     }
-    return out;
-  }
-
-  ReadResult<Value> convert_untagged(const yaml::Node& node) {
+    note(*target, node);
     switch (node.kind) {
       case yaml::NodeKind::Scalar: {
         auto v = yaml::resolve_scalar(node);
         if (!v) return std::unexpected(v.error().to_read_error());
-        return std::move(*v);
+        *target = std::move(*v);
+        return {};
       }
       case yaml::NodeKind::Sequence: {
-        Array items;
-        items.reserve(node.items.size());
-        for (const auto& item : node.items) {
-          auto v = convert(item);
-          if (!v) return v;
-          items.push_back(std::move(*v));
+        *target = Value(Array(node.items.size()));
+        Array& items = target->as_array();
+        for (std::size_t i = 0; i < items.size(); ++i) {
+          if (auto r = convert(node.items[i], items[i]); !r) return r;
         }
-        return Value(std::move(items));
+        return {};
       }
       case yaml::NodeKind::Mapping: {
         // A key written twice is refused where it is met, at its value, whatever reads
         // the mapping (a record's fields or a value held whole): an object never holds a
         // key twice, and nothing is kept silently.
-        constexpr std::size_t kLinearKeys = 16;
-        std::unordered_set<std::string_view> keys;
-        Object members;
+        *target = Value(Object{});
+        Object& members = target->as_object();
+        members.reserve(node.entries.size());
         for (const auto& entry : node.entries) {
           if (!entry.key.is_scalar()) {
             ReadError e = invalid_type(entry.key.is_sequence() ? "sequence" : "map", "a string key");
@@ -53,50 +50,22 @@ struct Converter {
             return std::unexpected(std::move(e));
           }
           const std::string& key = entry.key.text;
-          bool repeated = false;
-          if (node.entries.size() <= kLinearKeys) {
-            repeated = members.find(key) != nullptr;
-          } else {
-            repeated = !keys.insert(std::string_view(key)).second;
-          }
-          if (repeated) {
+          if (members.find(key) != nullptr) {
             ReadError e = duplicate_field(key);
             e.line = entry.value.mark.line;
             e.column = entry.value.mark.column;
             return std::unexpected(std::move(e));
           }
-          auto v = convert(entry.value);
-          if (!v) return v;
-          members.push_back(key, std::move(*v));
+          if (auto r = convert(entry.value, members.push_back(key, Value())); !r) return r;
         }
-        return Value(std::move(members));
+        return {};
       }
     }
-    return Value();
+    return {};
   }
 
-  // Positions are recorded once the tree no longer moves.
-  void record(const yaml::Node& node, const Value& value) {
-    const yaml::Node* source = &node;
-    const Value* target = &value;
-    if (node.has_local_tag() && node.tag.size() > 1 && value.is_object() &&
-        value.as_object().size() == 1) {
-      positions[target] = {node.mark.line, node.mark.column};
-      target = &value.as_object().members().front().value;
-    }
-    positions[target] = {source->mark.line, source->mark.column};
-    if (node.is_sequence() && target->is_array()) {
-      const auto& items = target->as_array();
-      for (std::size_t i = 0; i < items.size() && i < node.items.size(); ++i) {
-        record(node.items[i], items[i]);
-      }
-    } else if (node.is_mapping() && target->is_object()) {
-      // Entries and members correspond one to one.
-      const auto& members = target->as_object().members();
-      for (std::size_t i = 0; i < members.size() && i < node.entries.size(); ++i) {
-        record(node.entries[i].value, members[i].value);
-      }
-    }
+  void note(const Value& value, const yaml::Node& node) {
+    positions.set(&value, {node.mark.line, node.mark.column});
   }
 };
 
@@ -104,10 +73,10 @@ struct Converter {
 
 ReadResult<void> yaml_to_positioned_value(const yaml::Node& node, PositionedValue& out) {
   Converter c;
-  auto v = c.convert(node);
-  if (!v) return std::unexpected(std::move(v.error()));
-  out.value = std::move(*v);
-  c.record(node, out.value);
+  if (auto r = c.convert(node, out.value); !r) {
+    out = PositionedValue{};
+    return r;
+  }
   out.positions = std::move(c.positions);
   return {};
 }

@@ -132,10 +132,11 @@ struct Event {
   ~Event() { yaml_event_delete(&e); }
 };
 
-// A collection under construction.
+// A collection under construction, built where it stays: only the innermost open
+// collection grows, so the nodes around it do not move.
 struct Frame {
-  Node node;
-  std::optional<Node> key;  // mappings: the key waiting for its value
+  Node* node;
+  bool key_placed = false;  // mappings: the last entry's key waits for its value
 };
 
 // Replaces alias placeholders by copies of their anchored nodes, in document order.
@@ -305,24 +306,18 @@ struct DocumentReader::Impl {
     std::size_t events = 1;  // the document start
     std::optional<Error> failure;
     std::vector<Frame> stack;
-    std::optional<Node> root;
+    Node root;
     std::unordered_set<std::string> anchors;
     bool has_aliases = false;
 
-    auto place = [&](Node node) {
-      if (stack.empty()) {
-        root = std::move(node);
-        return;
-      }
+    // The place of the next node.
+    auto place = [&]() -> Node& {
+      if (stack.empty()) return root;
       Frame& top = stack.back();
-      if (top.node.kind == NodeKind::Sequence) {
-        top.node.items.push_back(std::move(node));
-      } else if (!top.key) {
-        top.key = std::move(node);
-      } else {
-        top.node.entries.push_back(Entry{std::move(*top.key), std::move(node)});
-        top.key.reset();
-      }
+      if (top.node->kind == NodeKind::Sequence) return top.node->items.emplace_back();
+      top.key_placed = !top.key_placed;
+      if (top.key_placed) return top.node->entries.emplace_back().key;
+      return top.node->entries.back().value;
     };
 
     std::size_t depth = 0;  // open collections, also while skipping after a failure
@@ -349,19 +344,19 @@ struct DocumentReader::Impl {
       if (failure) continue;
       switch (e.type) {
         case YAML_ALIAS_EVENT: {
-          Node placeholder;
-          placeholder.mark = mark(e.start_mark);
-          placeholder.alias = text_of(e.data.alias.anchor);
-          if (!anchors.contains(placeholder.alias)) {
-            failure = Error{std::string(kUnknownAnchor), placeholder.mark};
+          std::string name = text_of(e.data.alias.anchor);
+          if (!anchors.contains(name)) {
+            failure = Error{std::string(kUnknownAnchor), mark(e.start_mark)};
             break;
           }
           has_aliases = true;
-          place(std::move(placeholder));
+          Node& placeholder = place();
+          placeholder.mark = mark(e.start_mark);
+          placeholder.alias = std::move(name);
           break;
         }
         case YAML_SCALAR_EVENT: {
-          Node node;
+          Node& node = place();
           node.mark = mark(e.start_mark);
           node.scalar_style = scalar_style_of(e.data.scalar.style);
           node.tag = short_tag(e.data.scalar.tag);
@@ -369,12 +364,11 @@ struct DocumentReader::Impl {
           node.text.assign(reinterpret_cast<const char*>(e.data.scalar.value),
                            e.data.scalar.length);
           if (!node.anchor.empty()) anchors.insert(node.anchor);
-          place(std::move(node));
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT: {
-          Node node;
+          Node& node = place();
           node.mark = mark(e.start_mark);
           bool sequence = e.type == YAML_SEQUENCE_START_EVENT;
           node.kind = sequence ? NodeKind::Sequence : NodeKind::Mapping;
@@ -385,28 +379,24 @@ struct DocumentReader::Impl {
           node.anchor =
               text_of(sequence ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
           if (!node.anchor.empty()) anchors.insert(node.anchor);
-          stack.push_back(Frame{std::move(node), std::nullopt});
+          stack.push_back(Frame{&node});
           break;
         }
         case YAML_SEQUENCE_END_EVENT:
-        case YAML_MAPPING_END_EVENT: {
-          Node node = std::move(stack.back().node);
+        case YAML_MAPPING_END_EVENT:
           stack.pop_back();
-          place(std::move(node));
           break;
-        }
         default:
           break;
       }
     }
     if (failure) return std::unexpected(std::move(*failure));
-    if (!root) root.emplace();  // libyaml always gives a node; kept for safety
     if (has_aliases) {
       AliasExpander expander(events * kCopiesPerEvent,
                              std::max(kMinCopyBytes, text.size() * kCopyBytesPerTextByte));
-      if (auto error = expander.visit(*root, 0)) return std::unexpected(std::move(*error));
+      if (auto error = expander.visit(root, 0)) return std::unexpected(std::move(*error));
     }
-    return std::move(*root);
+    return root;
   }
 };
 

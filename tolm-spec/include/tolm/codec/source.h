@@ -16,7 +16,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "tolm/codec/error.h"
@@ -81,8 +80,33 @@ class Source {
 };
 
 // Where each value of a tree came from in its text (1-based line and column), for trees
-// converted from a document format that has positions of its own (YAML).
-using PositionTable = std::unordered_map<const Value*, std::pair<std::size_t, std::size_t>>;
+// converted from a document format that has positions of its own (YAML). Values are known
+// by their addresses, so the tree must not move while the table is used. One flat array:
+// recording the position of every value of a large tree allocates a few times only.
+class PositionTable {
+ public:
+  struct Position {
+    std::size_t line = 0;
+    std::size_t column = 0;
+    friend bool operator==(const Position&, const Position&) = default;
+  };
+
+  // Records the position of `value`, replacing any recorded before.
+  void set(const Value* value, Position position);
+  std::optional<Position> find(const Value* value) const;
+  std::size_t size() const { return used_; }
+
+ private:
+  struct Slot {
+    const Value* value = nullptr;  // null when free
+    Position position;
+  };
+  std::size_t slot_of(const Value* value) const;
+  void grow();
+
+  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
+  std::size_t used_ = 0;
+};
 
 // Reads a JSON value tree. The source consumes the tree: strings are moved out.
 // `held` selects the wording of a held copy instead of a JSON value's. With a position

@@ -24,7 +24,7 @@ struct PositionedValue {
 
 // Converts a parsed YAML node (scalars by the core schema of yaml::resolve_scalar) into
 // `out`, in place: the position table points into out.value, so `out` must not move
-// while the table is used.
+// while the table is used. On failure `out` is left empty.
 ReadResult<void> yaml_to_positioned_value(const yaml::Node& node, PositionedValue& out);
 
 template <class T>
