@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "tolm/codec/source.h"
 #include "tolm/codec/value.h"
 
 namespace tolm::codec {
@@ -110,6 +111,30 @@ TEST(Object, FromMembersKeepsFirstPositionAndLaterValue) {
       EXPECT_EQ(o.members()[i].value, expected) << i;
     }
     expect_lookups(o);
+  }
+}
+
+// The positions of every value of an array, at sizes around each growth of the table;
+// a position set again replaces the first, and values not recorded are not found.
+TEST(PositionTable, FindsEveryRecordedValueAtEverySize) {
+  for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{31}, std::size_t{32},
+                        std::size_t{33}, std::size_t{5000}}) {
+    SCOPED_TRACE(n);
+    Array values(n + 1);  // the last one is never recorded
+    PositionTable table;
+    for (std::size_t i = 0; i < n; ++i) table.set(&values[i], {i + 1, 2 * i + 1});
+    ASSERT_EQ(table.size(), n);
+    for (std::size_t i = 0; i < n; i += 2) table.set(&values[i], {i + 7, 1});
+    ASSERT_EQ(table.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+      auto at = table.find(&values[i]);
+      ASSERT_TRUE(at) << i;
+      EXPECT_EQ(*at, (i % 2 == 0 ? PositionTable::Position{i + 7, 1}
+                                 : PositionTable::Position{i + 1, 2 * i + 1}))
+          << i;
+    }
+    EXPECT_FALSE(table.find(&values[n]));
+    EXPECT_FALSE(table.find(nullptr));
   }
 }
 

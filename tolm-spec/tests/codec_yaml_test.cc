@@ -107,6 +107,64 @@ TEST(YamlCodec, ErrorsCarryThePositionOfTheNode) {
   }
 }
 
+// Failures deep in large documents carry the position of the value concerned, in
+// sequences and mappings large enough to grow every structure several times.
+TEST(YamlCodec, ErrorsInLargeDocumentsCarryThePositionOfTheNode) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string error;
+  };
+  auto items = [](int n, int bad) {
+    std::string t = "name: a\ntags:\n";
+    for (int i = 0; i < n; ++i) t += i == bad ? "- [x]\n" : "- t" + std::to_string(i) + "\n";
+    return t;
+  };
+  auto keys = [](int n, int repeated) {
+    std::string t = "name: a\nstep: !pre\n  identifier: x\nextra:\n";
+    for (int i = 0; i < n; ++i) t += "  k" + std::to_string(i) + ": " + std::to_string(i) + "\n";
+    t += "  k" + std::to_string(repeated) + ": again\n";
+    return t;
+  };
+  const Case cases[] = {
+      {"a sequence item", items(3000, 2500),
+       "invalid type: sequence, expected a string at line 2503 column 3"},
+      {"a repeated key of a large mapping", keys(3000, 1234), "duplicate field `k1234` at line 3005 column 10"},
+      {"a repeated key of a small mapping", keys(5, 2), "duplicate field `k2` at line 10 column 7"},
+      {"a tagged root", "!pre\nname: a\n",
+       "unknown field `pre`, expected one of `name`, `count`, `tags`, `step`, `ratio` at line 1 column 1"},
+  };
+  for (const auto& c : cases) {
+    auto r = decode_yaml<Doc>(c.text);
+    ASSERT_FALSE(r) << c.what;
+    EXPECT_EQ(r.error().to_string(), c.error) << c.what;
+  }
+}
+
+// Every value of a converted tree has the position of its node; a tagged node's wrapper
+// and the value inside it both have the node's.
+TEST(YamlCodec, ConvertedTreesRecordEveryPosition) {
+  auto doc = yaml::parse_document("a: !pre\n  b: [1, x]\nc: {}\n");
+  ASSERT_TRUE(doc);
+  PositionedValue tree;
+  ASSERT_TRUE(yaml_to_positioned_value(*doc, tree));
+  const Value& a = *tree.value.get("a");
+  const Value& inner = *a.get("pre");
+  const Array& b = inner.get("b")->as_array();
+  using P = PositionTable::Position;
+  const std::pair<const Value*, P> expected[] = {
+      {&tree.value, P{1, 1}}, {&a, P{1, 4}},    {&inner, P{1, 4}},
+      {inner.get("b"), P{2, 6}}, {&b[0], P{2, 7}}, {&b[1], P{2, 10}},
+      {tree.value.get("c"), P{3, 4}},
+  };
+  for (const auto& [value, position] : expected) {
+    auto at = tree.positions.find(value);
+    ASSERT_TRUE(at);
+    EXPECT_EQ(*at, position) << at->line << ":" << at->column;
+  }
+  EXPECT_EQ(tree.positions.size(), std::size(expected));
+}
+
 TEST(YamlCodec, NonFiniteFloatsAreRefusedInCards) {
   Doc d{"a", 0, {}, std::nullopt, std::nan("")};
   auto text = encode_yaml(d);
