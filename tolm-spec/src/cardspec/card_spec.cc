@@ -92,14 +92,13 @@ std::expected<std::string, codec::WriteError> authored_prompt_pretty_json(const 
   return finish(sink);
 }
 
-std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardHelper& envelope,
-                                                               const CardSpec& spec) {
+std::expected<void, codec::WriteError> write_card(codec::Sink& sink, const card::CardHelper& envelope,
+                                                  const CardSpec& spec) {
   if (envelope.kind != spec.kind()) {
     return std::unexpected(codec::WriteError{
         "card kind " + std::string(spec::card_kind_name(envelope.kind)) + " does not match its spec of kind " +
         std::string(spec::card_kind_name(spec.kind()))});
   }
-  codec::JsonTextSink sink(card::kCardJsonText);
   sink.begin_object();
   sink.key("apiVersion");
   codec::Codec<std::string>::write(sink, envelope.api_version);
@@ -116,6 +115,13 @@ std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardH
     codec::Codec<card::Status>::write(sink, *envelope.status);
   }
   sink.end_object();
+  return {};
+}
+
+std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardHelper& envelope,
+                                                               const CardSpec& spec) {
+  codec::JsonTextSink sink(card::kCardJsonText);
+  if (auto ok = write_card(sink, envelope, spec); !ok) return std::unexpected(ok.error());
   return finish(sink);
 }
 

@@ -81,24 +81,37 @@ ReadResult<void> yaml_to_positioned_value(const yaml::Node& node, PositionedValu
   return {};
 }
 
+YamlSink::YamlSink(NonFinite non_finite)
+    : owned_(std::make_unique<yaml::Emitter>()), out_(owned_.get()), non_finite_(non_finite) {}
+
+YamlSink::YamlSink(yaml::Emitter& out, NonFinite non_finite) : out_(&out), non_finite_(non_finite) {}
+
+YamlSink::~YamlSink() = default;
+
 void YamlSink::check(const yaml::EmitResult& r) {
   if (!r) fail(r.error().message);
 }
 
 void YamlSink::float64(double v) {
   if (!std::isfinite(v) && non_finite_ == NonFinite::Fail) fail(std::string(kNonFiniteFloat));
-  check(out_.floating(v));
+  check(out_->floating(v));
 }
 
 void YamlSink::begin_tagged_object(std::string_view name) {
   std::string tag = "!";
   tag += name;
-  check(out_.begin_mapping(tag));
+  check(out_->begin_mapping(tag));
+}
+
+yaml::EmitResult YamlSink::status() {
+  // A failure of the writer itself (a value it refuses) is not the emitter's yet.
+  if (error()) return out_->fail(error()->message);
+  return {};
 }
 
 std::expected<std::string, WriteError> YamlSink::finish() {
-  if (error()) return std::unexpected(*error());
-  return out_.finish();
+  if (auto ok = status(); !ok) return std::unexpected(ok.error());
+  return out_->finish();
 }
 
 }  // namespace tolm::codec

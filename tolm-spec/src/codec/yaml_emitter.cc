@@ -250,6 +250,10 @@ EmitResult Emitter::floating(double value) {
   return impl_->scalar(s, YAML_PLAIN_SCALAR_STYLE);
 }
 
+EmitResult Emitter::fail(std::string message) {
+  return impl_->fail(std::move(message));
+}
+
 std::expected<std::string, WriteError> Emitter::finish() {
   if (auto ok = impl_->ready(); !ok) return std::unexpected(ok.error());
   yaml_event_t event;

@@ -71,6 +71,14 @@ std::expected<CardSpec, graph::SpecDecodeError> read_card_spec_for_kind(spec::Ca
 // the key "spec"), in the keys, order and omissions of the body's own description.
 void write_card_spec(codec::Sink& sink, const CardSpec& spec);
 
+// A whole card at the sink's position: apiVersion, kind, metadata, spec (written by
+// write_card_spec), relationships (always, {} when empty), status (when set). The
+// envelope's own "spec" value is not used. Fails before writing anything when the
+// envelope's kind is not the kind of `spec` (such a card would not read back); other
+// failures are the sink's.
+std::expected<void, codec::WriteError> write_card(codec::Sink& sink, const card::CardHelper& envelope,
+                                                  const CardSpec& spec);
+
 // The spec body alone as pretty JSON text: two-space indentation, floats with signed
 // exponents, no trailing line feed. Fails on a float that is not finite, so the text
 // always reads back, and with the prompt engine's text when a prompt has no authored form.
@@ -85,10 +93,8 @@ void write_authored_prompt(codec::Sink& sink, const prompt::Prompt& prompt);
 // The same as pretty JSON text in the card layout, no trailing line feed.
 std::expected<std::string, codec::WriteError> authored_prompt_pretty_json(const prompt::Prompt& prompt);
 
-// A whole card as pretty JSON text: apiVersion, kind, metadata, spec (written by
-// write_card_spec), relationships (always, {} when empty), status (when set). The
-// envelope's own "spec" value is not used. Fails as card_spec_pretty_json does, and when
-// the envelope's kind is not the kind of `spec` (such a card would not read back).
+// A whole card (write_card) as pretty JSON text. Fails as write_card and
+// card_spec_pretty_json do.
 std::expected<std::string, codec::WriteError> card_pretty_json(const card::CardHelper& envelope,
                                                                const CardSpec& spec);
 

@@ -63,8 +63,9 @@ class Sink {
 // Writes a JSON value through a sink.
 void write_value(Sink& sink, const Value& value);
 
-// What a JSON text sink does with NaN and infinities.
-enum class NonFinite : std::uint8_t { Null, Fail };
+// What a sink does with NaN and infinities: JSON text has no form for them and writes
+// null for both Null and Keep; YAML writes ".nan", ".inf" and "-.inf" for both.
+enum class NonFinite : std::uint8_t { Null, Fail, Keep };
 
 struct JsonTextOptions {
   bool pretty = false;  // two-space indentation, "key": value, empty containers as {} []

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <expected>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -37,32 +38,39 @@ ReadResult<T> decode_yaml(std::string_view text) {
   return Codec<T>::read(src);
 }
 
-// A sink over the card-file emitter. Variants with fields become mappings carrying the
-// variant's name as a local tag.
+// A sink over the card-file emitter, its own or one it is given. Variants with fields
+// become mappings carrying the variant's name as a local tag.
 class YamlSink final : public Sink {
  public:
-  explicit YamlSink(NonFinite non_finite = NonFinite::Fail) : non_finite_(non_finite) {}
+  explicit YamlSink(NonFinite non_finite = NonFinite::Fail);
+  // Writes into `out`, at its current place; the emitter outlives the sink.
+  YamlSink(yaml::Emitter& out, NonFinite non_finite);
+  ~YamlSink() override;
 
-  void begin_object() override { check(out_.begin_mapping()); }
-  void key(std::string_view key) override { check(out_.text(key)); }
-  void end_object() override { check(out_.end_mapping()); }
-  void begin_array() override { check(out_.begin_sequence()); }
-  void end_array() override { check(out_.end_sequence()); }
-  void null() override { check(out_.null()); }
-  void boolean(bool b) override { check(out_.boolean(b)); }
-  void int64(std::int64_t v) override { check(out_.integer(v)); }
-  void uint64(std::uint64_t v) override { check(out_.unsigned_integer(v)); }
+  void begin_object() override { check(out_->begin_mapping()); }
+  void key(std::string_view key) override { check(out_->text(key)); }
+  void end_object() override { check(out_->end_mapping()); }
+  void begin_array() override { check(out_->begin_sequence()); }
+  void end_array() override { check(out_->end_sequence()); }
+  void null() override { check(out_->null()); }
+  void boolean(bool b) override { check(out_->boolean(b)); }
+  void int64(std::int64_t v) override { check(out_->integer(v)); }
+  void uint64(std::uint64_t v) override { check(out_->unsigned_integer(v)); }
   void float64(double v) override;
-  void string(std::string_view s) override { check(out_.text(s)); }
+  void string(std::string_view s) override { check(out_->text(s)); }
   void begin_tagged_object(std::string_view name) override;
-  void end_tagged_object() override { check(out_.end_mapping()); }
+  void end_tagged_object() override { check(out_->end_mapping()); }
 
+  // The first failure of the writes so far, also recorded in the emitter (so that it
+  // gives no text).
+  yaml::EmitResult status();
   // The whole text, or the first failure.
   std::expected<std::string, WriteError> finish();
 
  private:
   void check(const yaml::EmitResult& r);
-  yaml::Emitter out_;
+  std::unique_ptr<yaml::Emitter> owned_;
+  yaml::Emitter* out_;
   NonFinite non_finite_;
 };
 
@@ -72,6 +80,16 @@ std::expected<std::string, WriteError> encode_yaml(const T& value,
   YamlSink sink(non_finite);
   Codec<T>::write(sink, value);
   return sink.finish();
+}
+
+// Writes a described value at the emitter's current place. Card files write floats that
+// are not finite as ".nan", ".inf" and "-.inf".
+template <class T>
+yaml::EmitResult write_yaml(yaml::Emitter& out, const T& value,
+                            NonFinite non_finite = NonFinite::Keep) {
+  YamlSink sink(out, non_finite);
+  Codec<T>::write(sink, value);
+  return sink.status();
 }
 
 }  // namespace tolm::codec

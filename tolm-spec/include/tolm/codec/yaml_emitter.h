@@ -79,6 +79,10 @@ class Emitter {
   EmitResult unsigned_integer(std::uint64_t value);
   EmitResult floating(double value);
 
+  // Records a failure met by a writer (a value it cannot represent): every later call,
+  // and finish(), report it, so no text is given.
+  EmitResult fail(std::string message);
+
   // Ends the document and gives the whole text. The emitter is spent afterwards. On a
   // failure no partial text is given.
   std::expected<std::string, WriteError> finish();

@@ -1,0 +1,483 @@
+// YAML card files: each body in its key order and omissions, the envelope, the shared
+// pieces, and everything written read back through the YAML readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "tolm/cardspec/card_yaml.h"
+#include "tolm/codec/entry.h"
+#include "tolm/codec/yaml_codec.h"
+
+namespace tolm::cardspec {
+namespace card_yaml_test {
+
+using K = spec::CardKind;
+using codec::yaml::Emitter;
+
+CardSpec read_json_spec(K kind, std::string_view text) {
+  auto v = codec::parse_json(text);
+  EXPECT_TRUE(v) << text;
+  auto r = read_card_spec(kind, v ? *v : codec::Value());
+  EXPECT_TRUE(r) << text << ": " << (r ? "" : r.error().message);
+  return r ? std::move(*r) : CardSpec(service::ExperimentSpec{});
+}
+
+// The body as the value of the key "spec" of a one-key document.
+std::expected<std::string, codec::WriteError> spec_document(const CardSpec& spec) {
+  Emitter out;
+  out.begin_mapping();
+  out.text("spec");
+  write_card_spec_yaml(out, spec);
+  out.end_mapping();
+  return out.finish();
+}
+
+// The value under "spec" of a YAML document, read back by kind.
+std::expected<CardSpec, std::string> read_spec_document(K kind, std::string_view text) {
+  auto doc = codec::yaml::parse_document(text);
+  if (!doc) return std::unexpected(doc.error().to_string());
+  codec::PositionedValue tree;
+  if (auto r = codec::yaml_to_positioned_value(*doc, tree); !r) return std::unexpected(r.error().to_string());
+  const codec::Value* spec = tree.value.get("spec");
+  if (spec == nullptr) return std::unexpected(std::string("no spec"));
+  auto r = read_card_spec(kind, *spec);
+  if (!r) return std::unexpected(r.error().message);
+  return std::move(*r);
+}
+
+// What a body holds, for comparing (floats that are not finite included).
+codec::Value value_of(const CardSpec& spec) {
+  codec::ValueSink sink;
+  write_card_spec(sink, spec);
+  return sink.take();
+}
+
+struct BodyCase {
+  const char* what;
+  K kind;
+  const char* json;
+  const char* yaml;
+};
+
+const BodyCase kBodies[] = {
+    {"data card without columns, refs, splits or sql", K::Data,
+     R"({"interface": {"kind": "Parquet", "meta": {"compression": "Snappy"}}, "schema": {}, "card_refs": [],
+         "stats": {"byte_count": 0, "sha256": ""}})",
+     "spec:\n"
+     "  interface:\n"
+     "    kind: Parquet\n"
+     "    meta:\n"
+     "      compression: Snappy\n"
+     "  schema: {}\n"
+     "  card_refs: []\n"
+     "  stats:\n"
+     "    byte_count: 0\n"
+     "    sha256: ''\n"},
+    {"data card with every key", K::Data,
+     R"({"interface": {"kind": "Numpy", "meta": {"dtype": "float32", "shape": [3, 4], "format": "Npy"}},
+         "schema": {"columns": [{"name": "a", "dtype": "int64",
+                                 "shape": [{"kind": "Fixed", "value": 3}, {"kind": "Dynamic", "value": null},
+                                           {"kind": "Dynamic", "value": "batch"}],
+                                 "nullable": false, "extra": {"b": "2", "B": "1"}}]},
+         "card_refs": [{"kind": "Model", "name": "mod", "version": "1.0.0"},
+                       {"sibling": {"kind": "Data", "name": "dat", "version": "1.0.0", "space": "team"}},
+                       "cards/data.yaml"],
+         "splits": {"train": {"label": "train", "strategy": {"kind": "IndexRange", "value": {"start": 0, "stop": 100}}},
+                    "col": {"label": "c", "strategy": {"kind": "Column", "value": {"name": "x", "op": "Eq", "value": "0123"}}},
+                    "idx": {"label": "i", "strategy": {"kind": "Indices", "value": [1, 2]}},
+                    "mat": {"label": "m", "strategy": {"kind": "Materialized", "value": "cards/d.yaml"}}},
+         "target_columns": ["a"],
+         "sql": {"queries": {"q": "select 1\nfrom t"}, "default_query": "q"},
+         "stats": {"row_count": 10, "col_count": 1, "byte_count": 100, "sha256": "abc"}})",
+     "spec:\n"
+     "  interface:\n"
+     "    kind: Numpy\n"
+     "    meta:\n"
+     "      dtype: float32\n"
+     "      shape:\n"
+     "      - 3\n"
+     "      - 4\n"
+     "      format: Npy\n"
+     "  schema:\n"
+     "    columns:\n"
+     "    - name: a\n"
+     "      dtype: int64\n"
+     "      shape:\n"
+     "      - kind: Fixed\n"
+     "        value: 3\n"
+     "      - kind: Dynamic\n"
+     "        value: null\n"
+     "      - kind: Dynamic\n"
+     "        value: batch\n"
+     "      nullable: false\n"
+     "      extra:\n"
+     "        B: '1'\n"
+     "        b: '2'\n"
+     "  card_refs:\n"
+     "  - kind: Model\n"
+     "    name: mod\n"
+     "    version: 1.0.0\n"
+     "  - sibling:\n"
+     "      kind: Data\n"
+     "      name: dat\n"
+     "      version: 1.0.0\n"
+     "      space: team\n"
+     "  - cards/data.yaml\n"
+     "  splits:\n"
+     "    col:\n"
+     "      label: c\n"
+     "      strategy:\n"
+     "        kind: Column\n"
+     "        value:\n"
+     "          name: x\n"
+     "          op: Eq\n"
+     "          value: '0123'\n"
+     "    idx:\n"
+     "      label: i\n"
+     "      strategy:\n"
+     "        kind: Indices\n"
+     "        value:\n"
+     "        - 1\n"
+     "        - 2\n"
+     "    mat:\n"
+     "      label: m\n"
+     "      strategy:\n"
+     "        kind: Materialized\n"
+     "        value: cards/d.yaml\n"
+     "    train:\n"
+     "      label: train\n"
+     "      strategy:\n"
+     "        kind: IndexRange\n"
+     "        value:\n"
+     "          start: 0\n"
+     "          stop: 100\n"
+     "  target_columns:\n"
+     "  - a\n"
+     "  sql:\n"
+     "    queries:\n"
+     "      q: |-\n"
+     "        select 1\n"
+     "        from t\n"
+     "    default_query: q\n"
+     "  stats:\n"
+     "    row_count: 10\n"
+     "    col_count: 1\n"
+     "    byte_count: 100\n"
+     "    sha256: abc\n"},
+    {"data interfaces with optional meta keys absent", K::Data,
+     R"({"interface": {"kind": "Jsonl", "meta": {"compression": "Zstd"}}, "schema": {}, "card_refs": [],
+         "stats": {"byte_count": 1, "sha256": "x"}})",
+     "spec:\n"
+     "  interface:\n"
+     "    kind: Jsonl\n"
+     "    meta:\n"
+     "      compression: Zstd\n"
+     "  schema: {}\n"
+     "  card_refs: []\n"
+     "  stats:\n"
+     "    byte_count: 1\n"
+     "    sha256: x\n"},
+    {"image data with a manifest ref", K::Data,
+     R"({"interface": {"kind": "Image", "meta": {"format": "Png", "manifest_ref": "cards/m.yaml", "color_mode": "Rgb"}},
+         "schema": {}, "card_refs": [], "sql": {"queries": {}}, "stats": {"byte_count": 1, "sha256": "x"}})",
+     "spec:\n"
+     "  interface:\n"
+     "    kind: Image\n"
+     "    meta:\n"
+     "      format: Png\n"
+     "      manifest_ref: cards/m.yaml\n"
+     "      color_mode: Rgb\n"
+     "  schema: {}\n"
+     "  card_refs: []\n"
+     "  sql:\n"
+     "    queries: {}\n"
+     "  stats:\n"
+     "    byte_count: 1\n"
+     "    sha256: x\n"},
+    {"model without outputs or revision", K::Model,
+     R"({"interface": {"kind": "Huggingface", "meta": {"framework_version": "4.0", "hf_task": "TextClassification",
+                                                       "repo_id": "org/m"}},
+         "task_type": "MultiClassClassification",
+         "signature": {"inputs": [{"name": "x", "dtype": "float32", "nullable": true}], "outputs": []},
+         "sample_input": {"kind": "None"}, "card_refs": []})",
+     "spec:\n"
+     "  interface:\n"
+     "    kind: Huggingface\n"
+     "    meta:\n"
+     "      framework_version: '4.0'\n"
+     "      hf_task: TextClassification\n"
+     "      repo_id: org/m\n"
+     "  task_type: MultiClassClassification\n"
+     "  signature:\n"
+     "    inputs:\n"
+     "    - name: x\n"
+     "      dtype: float32\n"
+     "      nullable: true\n"
+     "    outputs: []\n"
+     "  sample_input:\n"
+     "    kind: None\n"
+     "  card_refs: []\n"},
+    {"torch model", K::Model,
+     R"({"interface": {"kind": "Torch", "meta": {"framework_version": "2.1", "model_subtype": "cnn",
+                                                 "save_format": "Safetensors"}},
+         "task_type": "Other", "signature": {"inputs": [], "outputs": []}, "card_refs": ["cards/d.yaml"]})",
+     "spec:\n"
+     "  interface:\n"
+     "    kind: Torch\n"
+     "    meta:\n"
+     "      framework_version: '2.1'\n"
+     "      model_subtype: cnn\n"
+     "      save_format: Safetensors\n"
+     "  task_type: Other\n"
+     "  signature:\n"
+     "    inputs: []\n"
+     "    outputs: []\n"
+     "  card_refs:\n"
+     "  - cards/d.yaml\n"},
+    {"experiment with nothing set", K::Experiment, "{}", "spec: {}\n"},
+    {"experiment with every key but details", K::Experiment,
+     R"({"experiment_type": "ab", "description": "d", "target_refs": ["cards/m.yaml"],
+         "default_parameters": {"t": {"type": "bool", "value": true}, "s": {"type": "str", "value": "x"},
+                                "n": {"type": "int", "value": -2}, "lr": {"type": "float", "value": 0.5},
+                                "j": {"type": "json", "value": {"z": [], "a": {"k": null}}}},
+         "run_refs": [{"uid": "r1", "kind": {"type": "training"}},
+                      {"uid": "r2", "kind": {"type": "external", "value": "nightly"}, "space": "team",
+                       "labels": {"b": "2", "a": "1"}}],
+         "summary_metrics": [{"name": "acc", "value": 0.5, "step": 3, "timestamp": "2026-01-02T03:04:05.500Z",
+                              "created_at": "2026-01-02T03:04:05Z", "is_eval": false}],
+         "best_run_ref": {"uid": "r1", "kind": {"type": "inference"}},
+         "card_refs": [{"sibling": {"kind": "Data", "name": "dat", "version": "1.0.0"}}]})",
+     "spec:\n"
+     "  experiment_type: ab\n"
+     "  description: d\n"
+     "  target_refs:\n"
+     "  - cards/m.yaml\n"
+     "  default_parameters:\n"
+     "    j:\n"
+     "      type: json\n"
+     "      value:\n"
+     "        z: []\n"
+     "        a:\n"
+     "          k: null\n"
+     "    lr:\n"
+     "      type: float\n"
+     "      value: 0.5\n"
+     "    n:\n"
+     "      type: int\n"
+     "      value: -2\n"
+     "    s:\n"
+     "      type: str\n"
+     "      value: x\n"
+     "    t:\n"
+     "      type: bool\n"
+     "      value: true\n"
+     "  run_refs:\n"
+     "  - uid: r1\n"
+     "    kind:\n"
+     "      type: training\n"
+     "  - uid: r2\n"
+     "    kind:\n"
+     "      type: external\n"
+     "      value: nightly\n"
+     "    space: team\n"
+     "    labels:\n"
+     "      a: '1'\n"
+     "      b: '2'\n"
+     "  summary_metrics:\n"
+     "  - name: acc\n"
+     "    value: 0.5\n"
+     "    step: 3\n"
+     "    timestamp: 2026-01-02T03:04:05.500Z\n"
+     "    created_at: 2026-01-02T03:04:05Z\n"
+     "    is_eval: false\n"
+     "  best_run_ref:\n"
+     "    uid: r1\n"
+     "    kind:\n"
+     "      type: inference\n"
+     "  card_refs:\n"
+     "  - sibling:\n"
+     "      kind: Data\n"
+     "      name: dat\n"
+     "      version: 1.0.0\n"},
+    {"service with only an entry point", K::Service, R"({"entry_point": "main:app"})",
+     "spec:\n"
+     "  entry_point: main:app\n"},
+    {"service components with and without a source", K::Service,
+     R"({"description": "d", "service_type": "api",
+         "components": [{"alias": "a", "ref": "cards/b.yaml"},
+                        {"alias": "b", "ref": {"kind": "Agent", "name": "agt", "version": "1.0.0"},
+                         "source": {"path": "src", "kind": "python"}}],
+         "tables": [{"name": "t", "schema": {"type": "object", "properties": {}}}],
+         "content_hash": "h", "lock_hash": "l"})",
+     "spec:\n"
+     "  description: d\n"
+     "  service_type: api\n"
+     "  components:\n"
+     "  - alias: a\n"
+     "    ref: cards/b.yaml\n"
+     "  - alias: b\n"
+     "    ref:\n"
+     "      kind: Agent\n"
+     "      name: agt\n"
+     "      version: 1.0.0\n"
+     "    source:\n"
+     "      path: src\n"
+     "      kind: python\n"
+     "  tables:\n"
+     "  - name: t\n"
+     "    schema:\n"
+     "      type: object\n"
+     "      properties: {}\n"
+     "  content_hash: h\n"
+     "  lock_hash: l\n"},
+    {"policy rule without metadata", K::Policy,
+     R"({"description": "d", "rules": [{"name": "r", "expression": "x > 1", "action": "deny"}],
+         "enforcement": "strict"})",
+     "spec:\n"
+     "  description: d\n"
+     "  rules:\n"
+     "  - name: r\n"
+     "    expression: x > 1\n"
+     "    action: deny\n"
+     "  enforcement: strict\n"},
+    {"policy with nothing set", K::Policy, "{}", "spec: {}\n"},
+    {"mcp with only a server name", K::Mcp, R"({"server_name": "s"})",
+     "spec:\n"
+     "  server_name: s\n"},
+    {"mcp with every key but details", K::Mcp,
+     R"({"description": "d", "server_name": "s", "transport": "stdio", "tool_refs": ["cards/t.yaml"],
+         "scopes": ["a", "b"]})",
+     "spec:\n"
+     "  description: d\n"
+     "  server_name: s\n"
+     "  transport: stdio\n"
+     "  tool_refs:\n"
+     "  - cards/t.yaml\n"
+     "  scopes:\n"
+     "  - a\n"
+     "  - b\n"},
+    {"audit", K::Audit,
+     R"({"subject_refs": ["cards/a.yaml"],
+         "evidence_refs": [{"sibling": {"kind": "Data", "name": "evd", "version": "1.0.0"}}]})",
+     "spec:\n"
+     "  subject_refs:\n"
+     "  - cards/a.yaml\n"
+     "  evidence_refs:\n"
+     "  - sibling:\n"
+     "      kind: Data\n"
+     "      name: evd\n"
+     "      version: 1.0.0\n"},
+    {"artifact of size zero", K::Artifact, R"({"artifact_kind": "model", "size_bytes": 0})",
+     "spec:\n"
+     "  artifact_kind: model\n"
+     "  size_bytes: 0\n"},
+    {"artifact with the plain keys", K::Artifact,
+     R"({"artifact_kind": "file", "artifact_uris": ["s3://b/k"], "content_type": "application/octet-stream",
+         "size_bytes": 18446744073709551615, "integrity": "sha256:abc", "schema_ref": "cards/s.yaml",
+         "external_uri": "https://x.test/a"})",
+     "spec:\n"
+     "  artifact_kind: file\n"
+     "  artifact_uris:\n"
+     "  - s3://b/k\n"
+     "  content_type: application/octet-stream\n"
+     "  size_bytes: 18446744073709551615\n"
+     "  integrity: sha256:abc\n"
+     "  schema_ref: cards/s.yaml\n"
+     "  external_uri: https://x.test/a\n"},
+    {"postgres source without a port", K::Source,
+     R"({"source": {"kind": "sql_warehouse", "connection": {"vendor": "postgres", "host": "h", "database": "db",
+                                                            "auth": {"scheme": "none"}}}})",
+     "spec:\n"
+     "  source:\n"
+     "    kind: sql_warehouse\n"
+     "    connection:\n"
+     "      vendor: postgres\n"
+     "      host: h\n"
+     "      database: db\n"
+     "      auth:\n"
+     "        scheme: none\n"},
+    {"datadog metrics source without scopes", K::Source,
+     R"({"description": "d", "source": {"kind": "metrics", "connection": {"vendor": "datadog", "site": "d.test",
+                                                                         "auth": {"scheme": "none"}}}})",
+     "spec:\n"
+     "  description: d\n"
+     "  source:\n"
+     "    kind: metrics\n"
+     "    connection:\n"
+     "      vendor: datadog\n"
+     "      site: d.test\n"
+     "      auth:\n"
+     "        scheme: none\n"},
+    {"object store source", K::Source,
+     R"({"source": {"kind": "object_store", "uri": "s3://b/p", "format": "arrow_ipc", "auth": {"scheme": "none"}}})",
+     "spec:\n"
+     "  source:\n"
+     "    kind: object_store\n"
+     "    uri: s3://b/p\n"
+     "    format: arrow_ipc\n"
+     "    auth:\n"
+     "      scheme: none\n"},
+    {"verifier without a description", K::Verifier,
+     R"({"implementation": {"kind": "drift", "spec": {"method": "Spc", "signal": {"kind": "Metric", "name": "m"},
+         "condition": {"kind": "Statistical"}, "profile": {"kind": "Spc", "sample_size": 30}}}})",
+     "spec:\n"
+     "  implementation:\n"
+     "    kind: drift\n"
+     "    spec:\n"
+     "      method: Spc\n"
+     "      signal:\n"
+     "        kind: Metric\n"
+     "        name: m\n"
+     "      condition:\n"
+     "        kind: Statistical\n"
+     "      profile:\n"
+     "        kind: Spc\n"
+     "        sample_size: 30\n"},
+};
+
+TEST(CardYaml, BodiesFollowTheirKeyTablesAndReadBack) {
+  for (const BodyCase& c : kBodies) {
+    SCOPED_TRACE(c.what);
+    CardSpec spec = read_json_spec(c.kind, c.json);
+    auto text = spec_document(spec);
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_EQ(*text, c.yaml);
+    auto back = read_spec_document(c.kind, *text);
+    ASSERT_TRUE(back) << back.error() << "\n" << *text;
+    EXPECT_EQ(value_of(*back), value_of(spec)) << *text;
+  }
+}
+
+TEST(CardYaml, FloatsThatAreNotFiniteAreWrittenAndReadBack) {
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  service::ExperimentSpec experiment;
+  experiment.default_parameters.emplace("hi", service::ParameterValue(std::in_place_index<1>, kInf));
+  experiment.default_parameters.emplace("lo", service::ParameterValue(std::in_place_index<1>, -kInf));
+  experiment.default_parameters.emplace("nan", service::ParameterValue(std::in_place_index<1>, std::nan("")));
+  auto text = spec_document(CardSpec(experiment));
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text,
+            "spec:\n"
+            "  default_parameters:\n"
+            "    hi:\n"
+            "      type: float\n"
+            "      value: .inf\n"
+            "    lo:\n"
+            "      type: float\n"
+            "      value: -.inf\n"
+            "    nan:\n"
+            "      type: float\n"
+            "      value: .nan\n");
+  auto back = read_spec_document(K::Experiment, *text);
+  ASSERT_TRUE(back) << back.error();
+  const auto& params = std::get<service::ExperimentSpec>(*back).default_parameters;
+  ASSERT_EQ(params.size(), 3u);
+  EXPECT_EQ(std::get<1>(params.at("hi")), kInf);
+  EXPECT_EQ(std::get<1>(params.at("lo")), -kInf);
+  EXPECT_TRUE(std::isnan(std::get<1>(params.at("nan"))));
+}
+
+}  // namespace card_yaml_test
+}  // namespace tolm::cardspec
