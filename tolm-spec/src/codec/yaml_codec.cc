@@ -103,9 +103,16 @@ void YamlSink::begin_tagged_object(std::string_view name) {
   check(out_->begin_mapping(tag));
 }
 
-yaml::EmitResult YamlSink::status() {
-  // A failure of the writer itself (a value it refuses) is not the emitter's yet.
-  if (error()) return out_->fail(error()->message);
+void YamlSink::fail(std::string message) {
+  if (error()) return;
+  // A value the writer refuses is the emitter's failure as well, so that it is the
+  // first failure of every later call and of finish().
+  (void)out_->fail(message);
+  Sink::fail(std::move(message));
+}
+
+yaml::EmitResult YamlSink::status() const {
+  if (error()) return std::unexpected(*error());
   return {};
 }
 

@@ -51,7 +51,9 @@ class Sink {
     end_object();
   }
 
-  void fail(std::string message) {
+  // Records the first failure; a sink over an output that keeps failures of its own
+  // records it there too.
+  virtual void fail(std::string message) {
     if (!error_) error_ = WriteError{std::move(message)};
   }
   const std::optional<WriteError>& error() const { return error_; }

@@ -60,10 +60,11 @@ class YamlSink final : public Sink {
   void string(std::string_view s) override { check(out_->text(s)); }
   void begin_tagged_object(std::string_view name) override;
   void end_tagged_object() override { check(out_->end_mapping()); }
+  void fail(std::string message) override;
 
-  // The first failure of the writes so far, also recorded in the emitter (so that it
-  // gives no text).
-  yaml::EmitResult status();
+  // The first failure of the writes so far (the emitter holds it too, and so gives no
+  // text).
+  yaml::EmitResult status() const;
   // The whole text, or the first failure.
   std::expected<std::string, WriteError> finish();
 
