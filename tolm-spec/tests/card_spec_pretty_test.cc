@@ -725,9 +725,11 @@ TEST_F(CardSpecPretty, ThePromptEnginesRefusalFailsTheWrite) {
   auto& prompt = std::get<prompt::Prompt>(spec);
   prompt::testing::test_impl(prompt).authored_failure =
       prompt::PromptError::invalid_field("model", "must be a nonempty provider model id");
-  auto r = card_spec_pretty_json(spec);
-  ASSERT_FALSE(r);
-  EXPECT_NE(r.error().message.find("must be a nonempty provider model id"), std::string::npos) << r.error().message;
+  // Written as a card's body or alone.
+  for (auto r : {card_spec_pretty_json(spec), authored_prompt_pretty_json(prompt)}) {
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("must be a nonempty provider model id"), std::string::npos) << r.error().message;
+  }
 }
 
 TEST_F(CardSpecPretty, WritesABarePromptInItsAuthoredForm) {
@@ -748,13 +750,6 @@ TEST_F(CardSpecPretty, WritesABarePromptInItsAuthoredForm) {
     EXPECT_EQ(*text, written);
     EXPECT_EQ(read_ok(K::Prompt, *text), spec) << *text;
   }
-  auto spec = read_ok(K::Prompt, R"({"provider": "openai", "model": "m"})");
-  auto& prompt = std::get<prompt::Prompt>(spec);
-  prompt::testing::test_impl(prompt).authored_failure =
-      prompt::PromptError::invalid_field("model", "must be a nonempty provider model id");
-  auto refused = authored_prompt_pretty_json(prompt);
-  ASSERT_FALSE(refused);
-  EXPECT_NE(refused.error().message.find("must be a nonempty provider model id"), std::string::npos);
 }
 
 TEST_F(CardSpecPretty, WritesAWholeCard) {
