@@ -25,7 +25,7 @@ T from_json(std::string_view json) {
 // written as ".nan", ".inf", "-.inf"), or "error: <message>".
 template <class T>
 std::string yaml_of(const T& value) {
-  auto y = codec::encode_yaml(value, codec::NonFinite::Null);
+  auto y = codec::encode_yaml(value, codec::NonFinite::Keep);
   return y ? *y : "error: " + y.error().message;
 }
 
