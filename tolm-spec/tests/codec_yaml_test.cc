@@ -165,6 +165,70 @@ TEST(YamlCodec, ConvertedTreesRecordEveryPosition) {
   EXPECT_EQ(tree.positions.size(), std::size(expected));
 }
 
+// Reading text straight into values gives what reading the node tree and converting it
+// gives: the same value with the same positions, or the same failure.
+void expect_same_positions(const Value& a, const PositionTable& pa, const Value& b,
+                           const PositionTable& pb) {
+  EXPECT_EQ(pa.find(&a), pb.find(&b));
+  if (a.is_array() && b.is_array()) {
+    for (std::size_t i = 0; i < a.as_array().size() && i < b.as_array().size(); ++i) {
+      expect_same_positions(a.as_array()[i], pa, b.as_array()[i], pb);
+    }
+  } else if (a.is_object() && b.is_object()) {
+    const auto& ma = a.as_object().members();
+    const auto& mb = b.as_object().members();
+    for (std::size_t i = 0; i < ma.size() && i < mb.size(); ++i) {
+      expect_same_positions(ma[i].value, pa, mb[i].value, pb);
+    }
+  }
+}
+
+TEST(YamlCodec, TextReadsAsItsNodeTreeConverts) {
+  const char* const texts[] = {
+      // values, tags and styles
+      "a: 1\nb: [x, 'y', \"z\", 0x1F, .inf, ~, true, '']\nc: {d: {e: []}}\n",
+      "!pre {identifier: x}\n", "a: !pre\n  b: !!str 7\n  c: ! 8\n  d: !x [1]\n", "plain\n",
+      "---\n", "- |\n  text\n- >-\n  folded\n  more\n", "\xEF\xBB\xBFa: 1\n",
+      "{1: a, ~: b, !!int 2: c, 'x y': d}\n",
+      // failures of conversion, in document order
+      "a: !!int x\nb: [1, 2\n", "a: !!int x\nb: !!bool y\n", "a: 1\na: 2\n",
+      "a: [1, !!float z]\n[k]: v\n", "? [k]\n: v\na: !!null x\n", "? {k: !!int q}\n: v\n",
+      "a: 99999999999999999999999999\n", "a: {b: 1, b: !!int x}\n",
+      // failures of reading win over those of conversion
+      "a: !!int x\nb: [1\n", "a: 1\na: 2\n--- \nb: 3\n", "a: !!int x\n...\n---\n[\n",
+      "", "# only a comment\n", "a: *nowhere\n",
+      // aliases take the node tree
+      "a: &x {b: 1}\nc: *x\n", "a: &x [1, 2]\nb: *x\nb: 3\n", "&a [*a]\n",
+      "a: &x !!int q\nb: *x\n", "a: &x 1\n*x : 2\n",
+  };
+  for (const char* text : texts) {
+    SCOPED_TRACE(text);
+    PositionedValue direct;
+    auto r = yaml_text_to_positioned_value(text, direct);
+    PositionedValue converted;
+    ReadResult<void> expected;
+    if (auto doc = yaml::parse_document(text); !doc) {
+      expected = std::unexpected(doc.error().to_read_error());
+    } else {
+      expected = yaml_to_positioned_value(*doc, converted);
+    }
+    ASSERT_EQ(r.has_value(), expected.has_value()) << (r ? expected.error() : r.error()).to_string();
+    if (!r) {
+      EXPECT_EQ(r.error().to_string(), expected.error().to_string());
+      continue;
+    }
+    EXPECT_EQ(direct.value, converted.value);
+    EXPECT_EQ(direct.positions.size(), converted.positions.size());
+    expect_same_positions(direct.value, direct.positions, converted.value, converted.positions);
+  }
+  std::string deep;
+  for (int i = 0; i < 200; ++i) deep += "[";
+  PositionedValue out;
+  auto r = yaml_text_to_positioned_value(deep, out);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "recursion limit exceeded at line 1 column 129");
+}
+
 TEST(YamlCodec, NonFiniteFloatsAreRefusedInCards) {
   Doc d{"a", 0, {}, std::nullopt, std::nan("")};
   auto text = encode_yaml(d);

@@ -1,11 +1,18 @@
 #include "tolm/codec/yaml_codec.h"
 
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 namespace tolm::codec {
 
 namespace {
+
+// A local tag other than "!" alone: the value reads as a variant of that name.
+bool wraps(std::string_view tag) {
+  return tag.size() > 1 && !tag.starts_with("!!");
+}
 
 struct Converter {
   PositionTable positions;
@@ -14,7 +21,7 @@ struct Converter {
   // sized before its members are converted in place, so positions are recorded at once.
   ReadResult<void> convert(const yaml::Node& node, Value& out) {
     Value* target = &out;
-    if (node.has_local_tag() && node.tag.size() > 1) {
+    if (wraps(node.tag)) {
       out = Value(Object{});
       target = &out.as_object().push_back(node.tag.substr(1), Value());
       note(out, node);
@@ -69,7 +76,150 @@ struct Converter {
   }
 };
 
+// Builds the positioned value of a document from its nodes as the reader meets them,
+// with the converter's rules and its failures in the same order, without a node tree.
+// Aliases are left to the converter: the builder stops at the first one.
+//
+// Values are built in their containers, which grow while open; once a container is
+// closed it never grows again, so the positions of its members are recorded then.
+class ValueBuilder final : public yaml::NodeReceiver {
+ public:
+  explicit ValueBuilder(PositionedValue& out) : out_(out) {}
+
+  bool met_alias = false;
+  std::optional<ReadError> failure;
+
+  void scalar(const yaml::Mark& mark, std::string_view tag, std::string_view, yaml::ScalarStyle style,
+              std::string_view text) override {
+    if (stopped()) return;
+    if (key_next()) {
+      Frame& top = frames_.back();
+      top.key.assign(text);
+      top.key_next = false;
+      return;
+    }
+    if (!check_key(mark)) return;
+    auto v = yaml::resolve_scalar(text, tag, style, mark);
+    if (!v) {
+      failure = v.error().to_read_error();
+      return;
+    }
+    place(std::move(*v), mark, tag);
+  }
+
+  void begin(const yaml::Mark& mark, yaml::NodeKind kind, yaml::CollectionStyle, std::string_view tag,
+             std::string_view) override {
+    if (stopped()) return;
+    bool sequence = kind == yaml::NodeKind::Sequence;
+    if (key_next()) {
+      ReadError e = invalid_type(sequence ? "sequence" : "map", "a string key");
+      e.line = mark.line;
+      e.column = mark.column;
+      failure = std::move(e);
+      return;
+    }
+    if (!check_key(mark)) return;
+    Frame frame;
+    frame.value = sequence ? Value(Array{}) : Value(Object{});
+    frame.mark = mark;
+    if (wraps(tag)) frame.tag = tag;
+    frame.key_next = !sequence;
+    frame.members_from = members_.size();
+    frames_.push_back(std::move(frame));
+  }
+
+  void end() override {
+    if (stopped()) return;
+    Frame frame = std::move(frames_.back());
+    frames_.pop_back();
+    std::size_t i = frame.members_from;
+    if (frame.value.is_array()) {
+      for (const Value& item : frame.value.as_array()) out_.positions.set(&item, members_[i++]);
+    } else {
+      for (const Member& m : std::as_const(frame.value).as_object()) out_.positions.set(&m.value, members_[i++]);
+    }
+    members_.resize(frame.members_from);
+    place(std::move(frame.value), frame.mark, frame.tag);
+  }
+
+  void alias(const yaml::Mark&, std::string_view) override { met_alias = true; }
+
+ private:
+  struct Frame {
+    Value value;
+    yaml::Mark mark;
+    std::string tag;          // a local tag that wraps the value, else empty
+    bool key_next = false;    // mappings: the next node is a key
+    std::string key;          // mappings: the key waiting for its value
+    std::size_t members_from; // where this collection's members start in members_
+  };
+
+  bool stopped() const { return failure || met_alias; }
+  bool key_next() const { return !frames_.empty() && frames_.back().key_next; }
+
+  // A value of a mapping whose key is already there fails, at the value.
+  bool check_key(const yaml::Mark& mark) {
+    if (frames_.empty() || !frames_.back().value.is_object()) return true;
+    const Frame& top = frames_.back();
+    if (top.value.as_object().find(top.key) == nullptr) return true;
+    ReadError e = duplicate_field(top.key);
+    e.line = mark.line;
+    e.column = mark.column;
+    failure = std::move(e);
+    return false;
+  }
+
+  // Puts a finished value in its container (or at the root), wrapped when tagged.
+  void place(Value v, const yaml::Mark& mark, std::string_view tag) {
+    PositionTable::Position at{mark.line, mark.column};
+    if (wraps(tag)) {
+      Object wrapper;
+      wrapper.push_back(std::string(tag.substr(1)), std::move(v));
+      v = Value(std::move(wrapper));
+      out_.positions.set(&std::as_const(v).as_object().members().front().value, at);
+    }
+    if (frames_.empty()) {
+      out_.value = std::move(v);
+      out_.positions.set(&out_.value, at);
+      return;
+    }
+    Frame& top = frames_.back();
+    if (top.value.is_array()) {
+      top.value.as_array().push_back(std::move(v));
+    } else {
+      top.value.as_object().push_back(std::move(top.key), std::move(v));
+      top.key_next = true;
+    }
+    members_.push_back(at);
+  }
+
+  PositionedValue& out_;
+  std::vector<Frame> frames_;
+  std::vector<PositionTable::Position> members_;  // of the open collections, in order
+};
+
 }  // namespace
+
+ReadResult<void> yaml_text_to_positioned_value(std::string_view text, PositionedValue& out) {
+  {
+    ValueBuilder builder(out);
+    auto read = yaml::read_document_events(text, builder);
+    if (!read) {
+      out = PositionedValue{};
+      return std::unexpected(read.error().to_read_error());
+    }
+    if (!builder.met_alias) {
+      if (!builder.failure) return {};
+      out = PositionedValue{};
+      return std::unexpected(std::move(*builder.failure));
+    }
+  }
+  // Aliases are expanded in the node tree, under its bounds.
+  out = PositionedValue{};
+  auto doc = yaml::parse_document(text);
+  if (!doc) return std::unexpected(doc.error().to_read_error());
+  return yaml_to_positioned_value(*doc, out);
+}
 
 ReadResult<void> yaml_to_positioned_value(const yaml::Node& node, PositionedValue& out) {
   Converter c;

@@ -132,11 +132,57 @@ struct Event {
   ~Event() { yaml_event_delete(&e); }
 };
 
-// A collection under construction, built where it stays: only the innermost open
-// collection grows, so the nodes around it do not move.
-struct Frame {
-  Node* node;
-  bool key_placed = false;  // mappings: the last entry's key waits for its value
+// Builds the node tree of one document. Each collection is built where it stays: only
+// the innermost open collection grows, so the nodes around it do not move.
+class TreeBuilder final : public NodeReceiver {
+ public:
+  Node root;
+  bool has_aliases = false;
+
+  void scalar(const Mark& mark, std::string_view tag, std::string_view anchor, ScalarStyle style,
+              std::string_view text) override {
+    Node& node = place();
+    node.mark = mark;
+    node.scalar_style = style;
+    node.tag = tag;
+    node.anchor = anchor;
+    node.text = text;
+  }
+  void begin(const Mark& mark, NodeKind kind, CollectionStyle style, std::string_view tag,
+             std::string_view anchor) override {
+    Node& node = place();
+    node.mark = mark;
+    node.kind = kind;
+    node.collection_style = style;
+    node.tag = tag;
+    node.anchor = anchor;
+    stack_.push_back(Frame{&node});
+  }
+  void end() override { stack_.pop_back(); }
+  void alias(const Mark& mark, std::string_view name) override {
+    has_aliases = true;
+    Node& placeholder = place();
+    placeholder.mark = mark;
+    placeholder.alias = name;
+  }
+
+ private:
+  struct Frame {
+    Node* node;
+    bool key_placed = false;  // mappings: the last entry's key waits for its value
+  };
+
+  // The place of the next node.
+  Node& place() {
+    if (stack_.empty()) return root;
+    Frame& top = stack_.back();
+    if (top.node->kind == NodeKind::Sequence) return top.node->items.emplace_back();
+    top.key_placed = !top.key_placed;
+    if (top.key_placed) return top.node->entries.emplace_back().key;
+    return top.node->entries.back().value;
+  }
+
+  std::vector<Frame> stack_;
 };
 
 // Replaces alias placeholders by copies of their anchored nodes, in document order.
@@ -301,25 +347,12 @@ struct DocumentReader::Impl {
     return false;
   }
 
-  // Reads the events of one document, after its start, up to and including its end.
-  std::expected<Node, Error> read_document() {
+  // Reads the events of one document, after its start, up to and including its end,
+  // giving its nodes to `receiver` until the first failure. Returns the number of events.
+  std::expected<std::size_t, Error> read_document(NodeReceiver& receiver) {
     std::size_t events = 1;  // the document start
     std::optional<Error> failure;
-    std::vector<Frame> stack;
-    Node root;
     std::unordered_set<std::string> anchors;
-    bool has_aliases = false;
-
-    // The place of the next node.
-    auto place = [&]() -> Node& {
-      if (stack.empty()) return root;
-      Frame& top = stack.back();
-      if (top.node->kind == NodeKind::Sequence) return top.node->items.emplace_back();
-      top.key_placed = !top.key_placed;
-      if (top.key_placed) return top.node->entries.emplace_back().key;
-      return top.node->entries.back().value;
-    };
-
     std::size_t depth = 0;  // open collections, also while skipping after a failure
     for (;;) {
       Event event;
@@ -349,54 +382,63 @@ struct DocumentReader::Impl {
             failure = Error{std::string(kUnknownAnchor), mark(e.start_mark)};
             break;
           }
-          has_aliases = true;
-          Node& placeholder = place();
-          placeholder.mark = mark(e.start_mark);
-          placeholder.alias = std::move(name);
+          receiver.alias(mark(e.start_mark), name);
           break;
         }
         case YAML_SCALAR_EVENT: {
-          Node& node = place();
-          node.mark = mark(e.start_mark);
-          node.scalar_style = scalar_style_of(e.data.scalar.style);
-          node.tag = short_tag(e.data.scalar.tag);
-          node.anchor = text_of(e.data.scalar.anchor);
-          node.text.assign(reinterpret_cast<const char*>(e.data.scalar.value),
-                           e.data.scalar.length);
-          if (!node.anchor.empty()) anchors.insert(node.anchor);
+          std::string anchor = text_of(e.data.scalar.anchor);
+          if (!anchor.empty()) anchors.insert(anchor);
+          receiver.scalar(mark(e.start_mark), short_tag(e.data.scalar.tag), anchor,
+                          scalar_style_of(e.data.scalar.style),
+                          std::string_view(reinterpret_cast<const char*>(e.data.scalar.value),
+                                           e.data.scalar.length));
           break;
         }
         case YAML_SEQUENCE_START_EVENT:
         case YAML_MAPPING_START_EVENT: {
-          Node& node = place();
-          node.mark = mark(e.start_mark);
           bool sequence = e.type == YAML_SEQUENCE_START_EVENT;
-          node.kind = sequence ? NodeKind::Sequence : NodeKind::Mapping;
           bool flow = sequence ? e.data.sequence_start.style == YAML_FLOW_SEQUENCE_STYLE
                                : e.data.mapping_start.style == YAML_FLOW_MAPPING_STYLE;
-          node.collection_style = flow ? CollectionStyle::Flow : CollectionStyle::Block;
-          node.tag = short_tag(sequence ? e.data.sequence_start.tag : e.data.mapping_start.tag);
-          node.anchor =
+          std::string anchor =
               text_of(sequence ? e.data.sequence_start.anchor : e.data.mapping_start.anchor);
-          if (!node.anchor.empty()) anchors.insert(node.anchor);
-          stack.push_back(Frame{&node});
+          if (!anchor.empty()) anchors.insert(anchor);
+          receiver.begin(mark(e.start_mark), sequence ? NodeKind::Sequence : NodeKind::Mapping,
+                         flow ? CollectionStyle::Flow : CollectionStyle::Block,
+                         short_tag(sequence ? e.data.sequence_start.tag : e.data.mapping_start.tag),
+                         anchor);
           break;
         }
         case YAML_SEQUENCE_END_EVENT:
         case YAML_MAPPING_END_EVENT:
-          stack.pop_back();
+          receiver.end();
           break;
         default:
           break;
       }
     }
     if (failure) return std::unexpected(std::move(*failure));
-    if (has_aliases) {
-      AliasExpander expander(events * kCopiesPerEvent,
+    return events;
+  }
+
+  // Reads one document, after its start, as a tree with its aliases expanded.
+  std::expected<Node, Error> read_tree() {
+    TreeBuilder tree;
+    auto events = read_document(tree);
+    if (!events) return std::unexpected(std::move(events.error()));
+    if (tree.has_aliases) {
+      AliasExpander expander(*events * kCopiesPerEvent,
                              std::max(kMinCopyBytes, text.size() * kCopyBytesPerTextByte));
-      if (auto error = expander.visit(root, 0)) return std::unexpected(std::move(*error));
+      if (auto error = expander.visit(tree.root, 0)) return std::unexpected(std::move(*error));
     }
-    return root;
+    return std::move(tree.root);
+  }
+
+  // After the first document: fails when another one starts.
+  std::expected<void, Error> expect_no_more_documents() {
+    auto more = next_document_start();
+    if (!more) return std::unexpected(more.error());
+    if (*more) return std::unexpected(Error{std::string(kMoreThanOneDocument), {}});
+    return {};
   }
 };
 
@@ -407,7 +449,7 @@ std::expected<std::optional<Node>, Error> DocumentReader::next() {
   auto started = impl_->next_document_start();
   if (!started) return std::unexpected(started.error());
   if (!*started) return std::nullopt;
-  auto node = impl_->read_document();
+  auto node = impl_->read_tree();
   if (!node) return std::unexpected(node.error());
   return std::optional<Node>(std::move(*node));
 }
@@ -420,10 +462,21 @@ std::expected<Node, Error> parse_document(std::string_view text, EmptyStream emp
     if (empty == EmptyStream::Fail) return std::unexpected(Error{std::string(kEndOfStream), {}});
     return Node{};
   }
-  auto more = reader.impl_->next_document_start();
-  if (!more) return std::unexpected(more.error());
-  if (*more) return std::unexpected(Error{std::string(kMoreThanOneDocument), {}});
+  if (auto more = reader.impl_->expect_no_more_documents(); !more) {
+    return std::unexpected(std::move(more.error()));
+  }
   return std::move(**first);
+}
+
+std::expected<void, Error> read_document_events(std::string_view text, NodeReceiver& receiver) {
+  DocumentReader reader(text);
+  auto started = reader.impl_->next_document_start();
+  if (!started) return std::unexpected(started.error());
+  if (!*started) return std::unexpected(Error{std::string(kEndOfStream), {}});
+  if (auto events = reader.impl_->read_document(receiver); !events) {
+    return std::unexpected(std::move(events.error()));
+  }
+  return reader.impl_->expect_no_more_documents();
 }
 
 }  // namespace tolm::codec::yaml

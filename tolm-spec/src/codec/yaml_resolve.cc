@@ -424,36 +424,41 @@ std::string describe_scalar(const Value& value) {
 }
 
 std::expected<Value, Error> resolve_scalar(const Node& scalar, std::string_view any_value) {
-  const std::string& text = scalar.text;
-  if (scalar.has_core_tag()) {
-    std::string_view name = std::string_view(scalar.tag).substr(2);
+  return resolve_scalar(scalar.text, scalar.tag, scalar.scalar_style, scalar.mark, any_value);
+}
+
+std::expected<Value, Error> resolve_scalar(std::string_view text, std::string_view tag,
+                                           ScalarStyle style, const Mark& mark,
+                                           std::string_view any_value) {
+  if (tag.starts_with("!!")) {
+    std::string_view name = tag.substr(2);
     if (name == "null") {
       if (is_null_word(text)) return Value();
-      return std::unexpected(invalid_value_error(text, "null", scalar.mark));
+      return std::unexpected(invalid_value_error(text, "null", mark));
     }
     if (name == "bool") {
       if (auto b = parse_bool(text)) return Value(*b);
-      return std::unexpected(invalid_value_error(text, "a boolean", scalar.mark));
+      return std::unexpected(invalid_value_error(text, "a boolean", mark));
     }
     if (name == "int") {
       IntResult i = parse_int(text);
       if (i.kind == IntResult::Fits) return std::move(i.value);
       if (i.kind == IntResult::TooLarge) {
-        return std::unexpected(invalid_type_error(i.message, any_value, scalar.mark));
+        return std::unexpected(invalid_type_error(i.message, any_value, mark));
       }
-      return std::unexpected(invalid_value_error(text, "an integer", scalar.mark));
+      return std::unexpected(invalid_value_error(text, "an integer", mark));
     }
     if (name == "float") {
       if (auto f = parse_float(text)) return Value(*f);
-      return std::unexpected(invalid_value_error(text, "a float", scalar.mark));
+      return std::unexpected(invalid_value_error(text, "a float", mark));
     }
     return Value(text);
   }
-  if (scalar.scalar_style != ScalarStyle::Plain) return Value(text);
+  if (style != ScalarStyle::Plain) return Value(text);
   std::string too_large;
   Value v = resolve_plain(text, too_large);
   if (!too_large.empty()) {
-    return std::unexpected(invalid_type_error(too_large, any_value, scalar.mark));
+    return std::unexpected(invalid_type_error(too_large, any_value, mark));
   }
   return v;
 }

@@ -123,6 +123,24 @@ enum class EmptyStream : std::uint8_t {
   EmptyDocument,  // reads as one document holding an empty plain scalar at line 1 column 1
 };
 
+// Receives the nodes of one document as the reader meets them, in document order: what
+// the reader builds its trees from, for callers that build something else. A collection's
+// nodes come between its begin() and end(), a mapping's as key, value, key, value. Tags
+// are in the short form of Node::tag; the texts are valid during the call only.
+class NodeReceiver {
+ public:
+  virtual void scalar(const Mark& mark, std::string_view tag, std::string_view anchor,
+                      ScalarStyle style, std::string_view text) = 0;
+  virtual void begin(const Mark& mark, NodeKind kind, CollectionStyle style, std::string_view tag,
+                     std::string_view anchor) = 0;
+  virtual void end() = 0;
+  // An alias of an anchor met before it, not expanded.
+  virtual void alias(const Mark& mark, std::string_view name) = 0;
+
+ protected:
+  ~NodeReceiver() = default;
+};
+
 // Reads the documents of a YAML stream one at a time. The text must outlive the reader.
 class DocumentReader {
  public:
@@ -140,6 +158,8 @@ class DocumentReader {
 
  private:
   friend std::expected<Node, Error> parse_document(std::string_view text, EmptyStream empty);
+  friend std::expected<void, Error> read_document_events(std::string_view text,
+                                                         NodeReceiver& receiver);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;
@@ -150,6 +170,12 @@ class DocumentReader {
 // reported before that.
 std::expected<Node, Error> parse_document(std::string_view text,
                                           EmptyStream empty = EmptyStream::Fail);
+
+// Reads a stream that must hold exactly one document, as parse_document does with
+// EmptyStream::Fail, giving the document's nodes to `receiver` instead of building a
+// tree. The failures are parse_document's except those of alias expansion: aliases are
+// given as they are. After a failure the receiver may have been given part of the document.
+std::expected<void, Error> read_document_events(std::string_view text, NodeReceiver& receiver);
 
 // ---- Reading nodes as values ---------------------------------------------------------
 //
@@ -180,6 +206,10 @@ inline constexpr std::string_view kAnyYamlValue = "any YAML value";
 // The value of a scalar node (null, boolean, integer, float or string). Failures carry
 // the node's position. `any_value` is the wanted part of the integer-too-large failure.
 std::expected<Value, Error> resolve_scalar(const Node& scalar,
+                                           std::string_view any_value = kAnyYamlValue);
+// The same for a scalar given by its parts, as a NodeReceiver is given them.
+std::expected<Value, Error> resolve_scalar(std::string_view text, std::string_view tag,
+                                           ScalarStyle style, const Mark& mark,
                                            std::string_view any_value = kAnyYamlValue);
 
 // Checks a whole document as the card-file loader reads it, in document order: every

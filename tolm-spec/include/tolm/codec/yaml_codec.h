@@ -28,12 +28,15 @@ struct PositionedValue {
 // while the table is used. On failure `out` is left empty.
 ReadResult<void> yaml_to_positioned_value(const yaml::Node& node, PositionedValue& out);
 
+// Reads a YAML text that must hold exactly one document into `out` (which must not move
+// while its table is used), as parse_document and then yaml_to_positioned_value do, with
+// the same failures, without building the node tree when the document has no aliases.
+ReadResult<void> yaml_text_to_positioned_value(std::string_view text, PositionedValue& out);
+
 template <class T>
 ReadResult<T> decode_yaml(std::string_view text) {
-  auto doc = yaml::parse_document(text);
-  if (!doc) return std::unexpected(doc.error().to_read_error());
   PositionedValue tree;
-  if (auto r = yaml_to_positioned_value(*doc, tree); !r) return std::unexpected(std::move(r.error()));
+  if (auto r = yaml_text_to_positioned_value(text, tree); !r) return std::unexpected(std::move(r.error()));
   ValueSource src(tree.value, /*held=*/false, &tree.positions);
   return Codec<T>::read(src);
 }
