@@ -83,7 +83,9 @@ ReadResult<client::cards::PlanSize> Codec<client::cards::PlanSize>::read(Source&
 
 void Codec<client::cards::PlanSize>::write(Sink& sink, const client::cards::PlanSize& v) {
   if (v.negative) {
-    sink.int64(-static_cast<std::int64_t>(v.value));
+    // Negated in unsigned arithmetic: a size read from -2^63 is written back as -2^63
+    // (negating the signed value would overflow).
+    sink.int64(static_cast<std::int64_t>(0 - v.value));
   } else {
     sink.uint64(v.value);
   }
