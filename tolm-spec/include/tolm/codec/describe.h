@@ -66,9 +66,12 @@
 // Declares the codec of a described record or union: its read and write entry points,
 // defined by TOLM_DEFINE_CODEC in one source file. Used inside namespace tolm::codec,
 // after the type is complete and before anything reads or writes it.
+// (`described_walk` marks a codec that is its description's walk, for tools that walk
+// descriptions, such as the value generator of the round-trip tests.)
 #define TOLM_DECLARE_CODEC(...)                                    \
   template <>                                                      \
   struct Codec<__VA_ARGS__> {                                      \
+    using described_walk = void;                                   \
     static ReadResult<__VA_ARGS__> read(Source& src);              \
     static void write(Sink& sink, const __VA_ARGS__& value);       \
   }

@@ -1,0 +1,37 @@
+// The round-trip registry: every described type, with its values made and checked in every
+// form (compact, pretty and canonical JSON, JSON values, YAML, and through Python dicts).
+//
+// A described type joins by one line in the group file of its library (types_*.cc);
+// roundtrip_test.cc fails for a described type that no group names.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tolm/codec/value.h"
+
+namespace tolm::roundtrip {
+
+struct RoundTripType {
+  std::string_view name;  // as the type is named in its codec's definition
+  // Makes value `seed` and checks that every form reads back equal and that YAML is
+  // written again to the same bytes; the failure names the form and shows the text.
+  std::expected<void, std::string> (*check)(std::uint64_t seed);
+  // The JSON value of value `seed`, made within the signed 64-bit range, from which a
+  // Python dict is built.
+  codec::Value (*sample_value)(std::uint64_t seed);
+  // Whether `back` (the JSON value of that dict) reads as value `seed`.
+  std::expected<void, std::string> (*check_value)(std::uint64_t seed, codec::Value back);
+};
+
+// Every registered type, in group order.
+const std::vector<RoundTripType>& all_types();
+const RoundTripType* find_type(std::string_view name);
+
+// Values per type in a normal run; TOLM_ROUNDTRIP_ITERATIONS raises it.
+std::uint64_t iterations(std::uint64_t normal);
+
+}  // namespace tolm::roundtrip

@@ -1,0 +1,82 @@
+// Every described type: generated values written in every form read back equal, and YAML
+// written again gives the same bytes. TOLM_ROUNDTRIP_ITERATIONS sets the values per type.
+#include "roundtrip.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace tolm::roundtrip {
+namespace {
+
+}  // namespace
+
+// Test names and messages show a type by its name.
+void PrintTo(const RoundTripType& type, std::ostream* os) { *os << type.name; }
+
+namespace {
+
+class EveryForm : public ::testing::TestWithParam<RoundTripType> {};
+
+TEST_P(EveryForm, ReadsBackEqual) {
+  const RoundTripType& type = GetParam();
+  std::uint64_t n = iterations(24);
+  for (std::uint64_t seed = 1; seed <= n; ++seed) {
+    auto r = type.check(seed);
+    ASSERT_TRUE(r) << type.name << ", value " << seed << ":\n" << r.error();
+  }
+}
+
+std::string test_name(const ::testing::TestParamInfo<RoundTripType>& info) {
+  std::string out;
+  for (char c : info.param.name) out += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Described, EveryForm, ::testing::ValuesIn(all_types()), test_name);
+
+// Types defined above the libraries this test links, with the reason they are not here.
+const std::map<std::string, std::string> kElsewhere = {
+    {"cards::PythonCardEnvelope", "the card classes sit above the client"},
+};
+
+// Every type whose codec is compiled from its description is registered: a new record
+// joins by one line in its group file.
+TEST(Registry, NamesEveryDescribedType) {
+  std::set<std::string> registered;
+  for (const auto& t : all_types()) {
+    EXPECT_TRUE(registered.insert(std::string(t.name)).second) << "registered twice: " << t.name;
+  }
+  const std::regex define(R"(TOLM_DEFINE_CODEC\((.+)\))");
+  std::size_t found = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TOLM_SOURCE_DIR)) {
+    const auto& path = entry.path();
+    if (path.extension() != ".cc") continue;
+    auto rel = std::filesystem::relative(path, TOLM_SOURCE_DIR).string();
+    if (rel.starts_with("build") || rel.find("/src/") == std::string::npos) continue;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    for (std::sregex_iterator it(s.begin(), s.end(), define), end; it != end; ++it) {
+      std::string name = (*it)[1];
+      if (name == "__VA_ARGS__") continue;
+      ++found;
+      if (kElsewhere.contains(name)) continue;
+      EXPECT_TRUE(registered.contains(name))
+          << name << " (" << rel << ") is described but not in the round-trip registry: add "
+          << "TOLM_ROUND_TRIP(" << name << ") to its group file in testing/roundtrip/";
+    }
+  }
+  EXPECT_GE(found, registered.size());
+}
+
+}  // namespace
+}  // namespace tolm::roundtrip
