@@ -110,9 +110,16 @@ RoundTripType round_trip_type(std::string_view name) {
   return RoundTripType{
       name,
       [](std::uint64_t seed) -> std::expected<void, std::string> {
-        auto v = sample<T>(seed);
-        if (!v) return std::unexpected(v.error());
-        return check_forms(*v);
+        // Every eighth value nests to the readers' bound where the type holds a JSON value.
+        GenOptions options;
+        if (seed % 8 == 0) options.deep_to = kDepthBound;
+        Gen gen(seed, options);
+        T v = gen.make<T>();
+        if (gen.failure()) return std::unexpected("cannot make a value: " + *gen.failure());
+        if (int depth = depth_of(codec::encode_value(v)); gen.deep_made() && depth != kDepthBound) {
+          return std::unexpected("the deep value nests " + std::to_string(depth) + " levels");
+        }
+        return check_forms(v);
       },
       [](std::uint64_t seed) -> codec::Value {
         auto v = sample<T>(seed, python_range());

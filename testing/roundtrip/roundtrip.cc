@@ -1,5 +1,6 @@
 #include "roundtrip.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -38,6 +39,19 @@ std::uint64_t iterations(std::uint64_t normal) {
     if (auto n = std::strtoull(env, nullptr, 10); n > 0) return n;
   }
   return normal;
+}
+
+int depth_of(const codec::Value& v) {
+  int inner = 0;
+  if (v.is_array()) {
+    for (const auto& item : v.as_array()) inner = std::max(inner, depth_of(item));
+    return inner + 1;
+  }
+  if (v.is_object()) {
+    for (const auto& m : v.as_object()) inner = std::max(inner, depth_of(m.value));
+    return inner + 1;
+  }
+  return 0;
 }
 
 std::string form_failure(std::string_view form, std::string_view what, std::string_view text) {

@@ -31,6 +31,13 @@ struct RoundTripType {
 const std::vector<RoundTripType>& all_types();
 const RoundTripType* find_type(std::string_view name);
 
+// The nesting bound of every reader, counted in the JSON form (the top-level container is
+// level one): the deepest values made reach it.
+inline constexpr int kDepthBound = 127;
+
+// The nesting of a JSON value: 0 for a scalar, 1 for a container of scalars.
+int depth_of(const codec::Value& v);
+
 // Values per type in a normal run; TOLM_ROUNDTRIP_ITERATIONS raises it.
 std::uint64_t iterations(std::uint64_t normal);
 

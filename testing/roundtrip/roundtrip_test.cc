@@ -2,8 +2,11 @@
 // written again gives the same bytes. TOLM_ROUNDTRIP_ITERATIONS sets the values per type.
 #include "roundtrip.h"
 
+#include "cards.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -12,6 +15,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace tolm::roundtrip {
 namespace {
@@ -41,6 +45,33 @@ std::string test_name(const ::testing::TestParamInfo<RoundTripType>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Described, EveryForm, ::testing::ValuesIn(all_types()), test_name);
+
+// Cards of every kind but External (which has no body) through their YAML and JSON files,
+// every fourth with a body nesting to the readers' bound where it holds a JSON value.
+class EveryKind : public ::testing::TestWithParam<spec::CardKind> {};
+
+TEST_P(EveryKind, CardFilesReadBackEqual) {
+  spec::CardKind kind = GetParam();
+  std::uint64_t n = iterations(24);
+  int deepest = 0;
+  for (std::uint64_t seed = 1; seed <= n; ++seed) {
+    auto r = check_card(kind, seed, seed % 4 == 0);
+    ASSERT_TRUE(r) << spec::card_kind_name(kind) << " card, value " << seed << ":\n" << r.error();
+    deepest = std::max(deepest, r->depth);
+  }
+  RecordProperty("deepest", deepest);
+}
+
+std::vector<spec::CardKind> body_kinds() {
+  std::vector<spec::CardKind> out;
+  for (std::size_t i = 0; i < spec::kCardKindCount; ++i) {
+    if (static_cast<spec::CardKind>(i) != spec::CardKind::External) out.push_back(static_cast<spec::CardKind>(i));
+  }
+  return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, EveryKind, ::testing::ValuesIn(body_kinds()),
+                         [](const auto& info) { return std::string(spec::card_kind_name(info.param)); });
 
 // Types defined above the libraries this test links, with the reason they are not here.
 const std::map<std::string, std::string> kElsewhere = {

@@ -77,4 +77,8 @@ void add_record_types(std::vector<RoundTripType>& out) {
   });
 }
 
+// The card bodies and the envelope, also made by the card round trip (cards.cc).
+template agent::AgentSpec Gen::make<agent::AgentSpec>();
+template verify::VerifierSpec Gen::make<verify::VerifierSpec>();
+
 }  // namespace tolm::roundtrip

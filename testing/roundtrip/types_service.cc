@@ -78,4 +78,15 @@ void add_service_types(std::vector<RoundTripType>& out) {
   });
 }
 
+// The card bodies and the envelope, also made by the card round trip (cards.cc).
+template service::ExperimentSpec Gen::make<service::ExperimentSpec>();
+template service::ServiceSpec Gen::make<service::ServiceSpec>();
+template service::PolicySpec Gen::make<service::PolicySpec>();
+template service::McpSpec Gen::make<service::McpSpec>();
+template service::AuditSpec Gen::make<service::AuditSpec>();
+template service::ArtifactSpec Gen::make<service::ArtifactSpec>();
+template ops::TriggerSpec Gen::make<ops::TriggerSpec>();
+template ops::OperatorSpec Gen::make<ops::OperatorSpec>();
+template source::SourceSpec Gen::make<source::SourceSpec>();
+
 }  // namespace tolm::roundtrip

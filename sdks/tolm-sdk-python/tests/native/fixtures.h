@@ -10,5 +10,6 @@ tolm::py::Result<void> add_conversion_fixtures(PyObject* module);
 tolm::py::Result<void> add_error_fixtures(PyObject* module);
 tolm::py::Result<void> add_argument_fixtures(PyObject* module);
 tolm::py::Result<void> add_transport_fixtures(PyObject* module);
+tolm::py::Result<void> add_roundtrip_fixtures(PyObject* module);
 
 }  // namespace tolm::testing_module

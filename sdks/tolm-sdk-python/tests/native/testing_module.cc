@@ -200,6 +200,7 @@ Result<void> exec_steps(PyObject* m) {
   TOLM_TRY(add_error_fixtures(m));
   TOLM_TRY(add_argument_fixtures(m));
   TOLM_TRY(add_transport_fixtures(m));
+  TOLM_TRY(add_roundtrip_fixtures(m));
   return {};
 }
 
