@@ -747,6 +747,23 @@ const Case kCases[] = {
      "missing field `expected`"},
     {K::Verifier, EVAL(R"({"tasks": {"t": ["assertion", "t1", null, null, "equals"]}})"),
      "invalid length 4, expected struct AssertionTask with 7 elements"},
+    // Read in entry order: the record's own fields are read before "kind" is looked for,
+    // the data set's kind is checked as soon as it is read, a label's key before its value.
+    {K::Operator, R"({"method": 5})", "missing field `kind`"},
+    {K::Operator, R"({"budget": 5, "method": 5})", "invalid type: integer `5`, expected struct OperatorBudget"},
+    {K::Operator, R"({"method": 5, "kind": "http", "url": "u"})", "invalid value: integer `5`, expected variant index 0 <= i < 5"},
+    {K::Verifier, EVAL(R"({"tasks": {"1st": {}}, "dataset": {"kind": "Model", "name": "mod", "version": "1.0.0"}})"),
+     "[TOLM_SPEC_400_VALIDATION] task_id \"1st\" must match ^[a-zA-Z_][a-zA-Z0-9_-]*$"},
+    {K::Verifier, EVAL(R"({"dataset": {"kind": "Model", "name": "mod", "version": "1.0.0"}, "tasks": {"1st": {}}})"),
+     "[TOLM_KESP_400_EVAL_REF_KIND_MISMATCH] dataset_ref must reference a Data card; got Model"},
+    {K::Experiment, R"({"run_refs": [{"uid": "u", "kind": {"type": "training"}, "labels": {"a b": 1}}]})",
+     "metadata key must match [prefix/]name with DNS-style prefix and qualified name"},
+    // Surplus elements of a held remainder name the record's field count.
+    {K::Verifier, EVAL(R"({"tasks": {"t": ["llm_judge", "t", "a.yaml", null, 1, "equals", [], 0, null, 1]}})"),
+     "invalid length 9, expected 8 elements in sequence"},
+    {K::Verifier, EVAL(R"({"tasks": {}, "sampling": ["ratio", 1, 2]})"), "invalid length 2, expected 1 element in sequence"},
+    {K::Verifier, EVAL(R"({"tasks": {"t": ["trace_assertion", "t", "$.a", "equals"]}})"),
+     "invalid length 3, expected struct TraceAssertionTask with 6 elements"},
 };
 
 // A JSON value never holds a key twice (its parser keeps the later value), so these are
