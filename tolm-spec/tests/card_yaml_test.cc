@@ -2,7 +2,9 @@
 // pieces, and everything written read back through the YAML readers.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -477,6 +479,452 @@ TEST(CardYaml, FloatsThatAreNotFiniteAreWrittenAndReadBack) {
   EXPECT_EQ(std::get<1>(params.at("hi")), kInf);
   EXPECT_EQ(std::get<1>(params.at("lo")), -kInf);
   EXPECT_TRUE(std::isnan(std::get<1>(params.at("nan"))));
+}
+
+
+// ---- the envelope ----
+
+constexpr const char* kUid = "0190f3c4-5b6a-7c8d-9e0f-0123456789ab";
+
+CardSpec data_spec() {
+  return read_json_spec(K::Data, R"({"interface": {"kind": "Parquet", "meta": {"compression": "None"}},
+                                     "schema": {}, "card_refs": [], "stats": {"byte_count": 1, "sha256": "x"}})");
+}
+
+spec::CardRef card_ref(K kind, std::string name) {
+  return spec::CardRef{kind, std::move(name), "1.0.0", std::nullopt, std::nullopt};
+}
+
+card::CardHelper full_envelope() {
+  card::CardHelper e;
+  e.kind = K::Data;
+  e.metadata.name = "dat";
+  e.metadata.version = semver::RegisterPathVersion{semver::RegisterPathVersion::Form::Pin, "1.2.3"};
+  e.metadata.bump = card::VersionBump(card::BumpPre{"rc.1"});
+  e.metadata.space = "team";
+  e.metadata.uid = kUid;
+  e.metadata.labels = {{"mood", "yes"}, {"flag", "true"}, {"ratio", "1.5"}, {"zip", "0123"}};
+  e.metadata.annotations = {{"note", "first\nsecond"}, {"blank", ""}};
+  e.metadata.spec_hash = "sha256:abc";
+  e.metadata.artifact_hash = "def";
+  e.metadata.origin = card::Origin{"https://git.test/r", "abcdef1", "cards/d.yaml", true};
+  e.relationships.outbound = {"x", "y"};
+  e.relationships.outbound_refs.push_back(card::CardRelationship{card_ref(K::Model, "mod"), "m"});
+  e.relationships.inbound = {"z"};
+  e.relationships.inbound_refs.push_back(card::CardRelationship{card_ref(K::Service, "svc"), std::nullopt});
+  card::Status status;
+  status.phase = "ready";
+  status.message = "line one\nline two";
+  codec::UtcDateTime at;
+  at.seconds = std::chrono::sys_seconds(std::chrono::seconds(1714564800));
+  at.nanos = 500'000'000;
+  status.updated_at = at;
+  card::VerificationStatus verification;
+  verification.binding_ids.push_back(*spec::parse_uuid_text("0190F3C4-5B6A-7C8D-9E0F-0123456789AB"));
+  verification.baseline = card::DriftBaselineStatus{card::DriftBaselineState::Failed, card_ref(K::Data, "dat"),
+                                                    card::VerificationError{"E1", "boom"}};
+  status.verification = verification;
+  e.status = status;
+  return e;
+}
+
+constexpr const char* kFullEnvelope =
+    "apiVersion: tolm/v1\n"
+    "kind: Data\n"
+    "metadata:\n"
+    "  name: dat\n"
+    "  version: 1.2.3\n"
+    "  bump: !pre\n"
+    "    identifier: rc.1\n"
+    "  space: team\n"
+    "  uid: 0190f3c4-5b6a-7c8d-9e0f-0123456789ab\n"
+    "  labels:\n"
+    "    flag: 'true'\n"
+    "    mood: yes\n"
+    "    ratio: '1.5'\n"
+    "    zip: '0123'\n"
+    "  annotations:\n"
+    "    blank: ''\n"
+    "    note: |-\n"
+    "      first\n"
+    "      second\n"
+    "  spec_hash: sha256:abc\n"
+    "  artifact_hash: def\n"
+    "  origin:\n"
+    "    repo: https://git.test/r\n"
+    "    commit: abcdef1\n"
+    "    path: cards/d.yaml\n"
+    "    dirty: true\n"
+    "spec:\n"
+    "  interface:\n"
+    "    kind: Parquet\n"
+    "    meta:\n"
+    "      compression: None\n"
+    "  schema: {}\n"
+    "  card_refs: []\n"
+    "  stats:\n"
+    "    byte_count: 1\n"
+    "    sha256: x\n"
+    "relationships:\n"
+    "  outbound:\n"
+    "  - x\n"
+    "  - y\n"
+    "  outbound_refs:\n"
+    "  - ref:\n"
+    "      kind: Model\n"
+    "      name: mod\n"
+    "      version: 1.0.0\n"
+    "    alias: m\n"
+    "  inbound:\n"
+    "  - z\n"
+    "  inbound_refs:\n"
+    "  - ref:\n"
+    "      kind: Service\n"
+    "      name: svc\n"
+    "      version: 1.0.0\n"
+    "status:\n"
+    "  phase: ready\n"
+    "  message: |-\n"
+    "    line one\n"
+    "    line two\n"
+    "  updated_at: 2024-05-01T12:00:00.500Z\n"
+    "  verification:\n"
+    "    binding_ids:\n"
+    "    - 0190f3c4-5b6a-7c8d-9e0f-0123456789ab\n"
+    "    baseline:\n"
+    "      state: failed\n"
+    "      data:\n"
+    "        kind: Data\n"
+    "        name: dat\n"
+    "        version: 1.0.0\n"
+    "      error:\n"
+    "        code: E1\n"
+    "        message: boom\n";
+
+// The envelope read back from its YAML text, and its spec by the envelope's kind.
+void expect_reads_back(const card::CardHelper& envelope, const CardSpec& spec, const std::string& text) {
+  auto back = codec::decode_yaml<card::CardHelper>(text);
+  ASSERT_TRUE(back) << back.error().to_string() << "\n" << text;
+  EXPECT_EQ(back->api_version, envelope.api_version);
+  EXPECT_EQ(back->kind, envelope.kind);
+  EXPECT_EQ(back->metadata, envelope.metadata) << text;
+  EXPECT_EQ(back->relationships, envelope.relationships) << text;
+  EXPECT_EQ(back->status, envelope.status) << text;
+  auto body = read_card_spec(back->kind, back->spec);
+  ASSERT_TRUE(body) << body.error().message;
+  EXPECT_EQ(value_of(*body), value_of(spec));
+  auto again = write_card_envelope_yaml(*back, *body);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, text);
+}
+
+TEST(CardYamlEnvelope, EveryKeyInTableOrder) {
+  card::CardHelper envelope = full_envelope();
+  CardSpec spec = data_spec();
+  auto text = write_card_envelope_yaml(envelope, spec);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_EQ(*text, kFullEnvelope);
+  expect_reads_back(envelope, spec, *text);
+}
+
+TEST(CardYamlEnvelope, LeftOutAndEmptyForms) {
+  struct Case {
+    const char* what;
+    void (*change)(card::CardHelper&);
+    const char* yaml;  // the document without its spec
+  };
+  const Case cases[] = {
+      {"only a name, no relationships, no status", [](card::CardHelper&) {},
+       "apiVersion: tolm/v1\n"
+       "kind: Data\n"
+       "metadata:\n"
+       "  name: dat\n"
+       "relationships: {}\n"},
+      {"origin not dirty and without a path",
+       [](card::CardHelper& e) { e.metadata.origin = card::Origin{"r", "abcdef1", std::nullopt, false}; },
+       "apiVersion: tolm/v1\n"
+       "kind: Data\n"
+       "metadata:\n"
+       "  name: dat\n"
+       "  origin:\n"
+       "    repo: r\n"
+       "    commit: abcdef1\n"
+       "relationships: {}\n"},
+      {"status with an empty verification",
+       [](card::CardHelper& e) { e.status = card::Status{"pending", std::nullopt, std::nullopt, card::VerificationStatus{}}; },
+       "apiVersion: tolm/v1\n"
+       "kind: Data\n"
+       "metadata:\n"
+       "  name: dat\n"
+       "relationships: {}\n"
+       "status:\n"
+       "  phase: pending\n"
+       "  verification: {}\n"},
+      {"baseline without an error, phase text as held",
+       [](card::CardHelper& e) {
+         card::VerificationStatus v;
+         v.baseline = card::DriftBaselineStatus{card::DriftBaselineState::Building, card_ref(K::Data, "dat"), std::nullopt};
+         e.status = card::Status{"null", std::nullopt, std::nullopt, v};
+       },
+       "apiVersion: tolm/v1\n"
+       "kind: Data\n"
+       "metadata:\n"
+       "  name: dat\n"
+       "relationships: {}\n"
+       "status:\n"
+       "  phase: 'null'\n"
+       "  verification:\n"
+       "    baseline:\n"
+       "      state: building\n"
+       "      data:\n"
+       "        kind: Data\n"
+       "        name: dat\n"
+       "        version: 1.0.0\n"},
+      {"one relationship list",
+       [](card::CardHelper& e) { e.relationships.inbound = {"a"}; },
+       "apiVersion: tolm/v1\n"
+       "kind: Data\n"
+       "metadata:\n"
+       "  name: dat\n"
+       "relationships:\n"
+       "  inbound:\n"
+       "  - a\n"},
+      {"api version as held", [](card::CardHelper& e) { e.api_version = "tolm/v2"; },
+       "apiVersion: tolm/v2\n"
+       "kind: Data\n"
+       "metadata:\n"
+       "  name: dat\n"
+       "relationships: {}\n"},
+  };
+  CardSpec spec = data_spec();
+  const std::string body =
+      "spec:\n"
+      "  interface:\n"
+      "    kind: Parquet\n"
+      "    meta:\n"
+      "      compression: None\n"
+      "  schema: {}\n"
+      "  card_refs: []\n"
+      "  stats:\n"
+      "    byte_count: 1\n"
+      "    sha256: x\n";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    card::CardHelper envelope;
+    envelope.kind = K::Data;
+    envelope.metadata.name = "dat";
+    c.change(envelope);
+    auto text = write_card_envelope_yaml(envelope, spec);
+    ASSERT_TRUE(text) << text.error().message;
+    std::string want = c.yaml;
+    want.insert(want.find("relationships:"), body);
+    EXPECT_EQ(*text, want);
+    expect_reads_back(envelope, spec, *text);
+  }
+}
+
+TEST(CardYamlEnvelope, VersionBumps) {
+  struct Case {
+    card::VersionBump bump;
+    const char* yaml;  // what follows "bump:"
+  };
+  const Case cases[] = {
+      {card::BumpMajor{}, " major\n"},
+      {card::BumpMinor{}, " minor\n"},
+      {card::BumpPatch{}, " patch\n"},
+      {card::BumpPre{"rc.1"}, " !pre\n    identifier: rc.1\n"},
+      {card::BumpBuild{"001"}, " !build\n    metadata: '001'\n"},
+      {card::BumpPreBuild{"alpha", "b.7"}, " !pre_build\n    pre: alpha\n    build: b.7\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    card::CardHelper envelope;
+    envelope.kind = K::Data;
+    envelope.metadata.name = "dat";
+    envelope.metadata.bump = c.bump;
+    auto text = write_card_envelope_yaml(envelope, data_spec());
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_NE(text->find(std::string("metadata:\n  name: dat\n  bump:") + c.yaml + "spec:\n"), std::string::npos)
+        << *text;
+    expect_reads_back(envelope, data_spec(), *text);
+  }
+}
+
+TEST(CardYamlEnvelope, BumpReadsTaggedOrAsAMap) {
+  struct Case {
+    const char* bump;
+    card::VersionBump want;
+  };
+  const Case cases[] = {
+      {"!pre\n    identifier: rc.1\n", card::BumpPre{"rc.1"}},
+      {"\n    pre:\n      identifier: rc.1\n", card::BumpPre{"rc.1"}},
+      {" !pre {identifier: rc.1}\n", card::BumpPre{"rc.1"}},
+      {" {pre: {identifier: rc.1}}\n", card::BumpPre{"rc.1"}},
+      {" !build\n    metadata: b\n", card::BumpBuild{"b"}},
+      {"\n    build:\n      metadata: b\n", card::BumpBuild{"b"}},
+      {" !pre_build\n    pre: p\n    build: b\n", card::BumpPreBuild{"p", "b"}},
+      {"\n    pre_build:\n      pre: p\n      build: b\n", card::BumpPreBuild{"p", "b"}},
+      {" minor\n", card::BumpMinor{}},
+  };
+  for (const Case& c : cases) {
+    std::string text = std::string("kind: Data\nmetadata:\n  name: dat\n  bump:") +
+                       (c.bump[0] == '!' ? " " : "") + c.bump + "spec: {}\n";
+    SCOPED_TRACE(text);
+    auto back = codec::decode_yaml<card::CardHelper>(text);
+    ASSERT_TRUE(back) << back.error().to_string();
+    EXPECT_EQ(back->metadata.bump, c.want);
+  }
+}
+
+TEST(CardYamlEnvelope, AwkwardTextsReadBackAsTheSameText) {
+  const std::string texts[] = {"yes", "1.0", "null", "~", "0x1F", "2024-01-01", " lead", "a: b", "true",
+                               "-.inf", "0123", "", "x\n", "\n", "tab\tend", "line\n  indented\n\n",
+                               "#hash", "- dash", "caf\xC3\xA9", "trailing "};
+  card::CardHelper envelope;
+  envelope.kind = K::Data;
+  envelope.metadata.name = "dat";
+  card::Status status;
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    envelope.metadata.annotations["k" + std::to_string(i)] = texts[i];
+    envelope.relationships.outbound.push_back(texts[i]);
+  }
+  status.phase = texts[4];
+  status.message = texts[7];
+  envelope.status = status;
+  auto text = write_card_envelope_yaml(envelope, data_spec());
+  ASSERT_TRUE(text) << text.error().message;
+  for (std::string_view quoted : {"'1.0'", "'null'", "'~'", "'0x1F'", "' lead'", "'a: b'"}) {
+    EXPECT_NE(text->find(quoted), std::string::npos) << quoted << "\n" << *text;
+  }
+  expect_reads_back(envelope, data_spec(), *text);
+}
+
+TEST(CardYamlEnvelope, FailuresGiveNoText) {
+  {
+    card::CardHelper envelope;
+    envelope.kind = K::Model;
+    envelope.metadata.name = "dat";
+    auto text = write_card_envelope_yaml(envelope, data_spec());
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message, "card kind Model does not match its spec of kind Data");
+  }
+  {
+    service::ExperimentSpec experiment;
+    experiment.target_refs.push_back(spec::Ref(std::string("cards/\xff.yaml")));
+    card::CardHelper envelope;
+    envelope.kind = K::Experiment;
+    envelope.metadata.name = "exp";
+    auto text = write_card_envelope_yaml(envelope, CardSpec(experiment));
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message, "path contains invalid UTF-8 characters");
+
+    Emitter out;
+    out.begin_mapping();
+    out.text("spec");
+    auto body = write_card_spec_yaml(out, CardSpec(experiment));
+    ASSERT_FALSE(body);
+    EXPECT_EQ(body.error().message, "path contains invalid UTF-8 characters");
+    EXPECT_EQ(out.end_mapping().error(), body.error());
+    auto done = out.finish();
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error(), body.error());
+  }
+  {
+    card::CardHelper envelope;
+    envelope.kind = K::Data;
+    envelope.metadata.name = "dat";
+    envelope.metadata.annotations["bad"] = "\xC3";
+    auto text = write_card_envelope_yaml(envelope, data_spec());
+    ASSERT_FALSE(text);
+    EXPECT_EQ(text.error().message, "text is not valid UTF-8");
+  }
+}
+
+// ---- the shared pieces ----
+
+std::string piece(const std::function<codec::yaml::EmitResult(Emitter&)>& write) {
+  Emitter out;
+  out.begin_mapping();
+  out.text("k");
+  auto ok = write(out);
+  EXPECT_TRUE(ok) << ok.error().message;
+  out.end_mapping();
+  auto text = out.finish();
+  return text ? *text : "error: " + text.error().message;
+}
+
+TEST(CardYamlPieces, CardReferences) {
+  spec::CardRef plain = card_ref(K::Prompt, "prm");
+  EXPECT_EQ(piece([&](Emitter& out) { return write_card_ref_yaml(out, plain); }),
+            "k:\n  kind: Prompt\n  name: prm\n  version: 1.0.0\n");
+  spec::CardRef full{K::External, "ext", "2.0.0-rc.1", "team", kUid};
+  EXPECT_EQ(piece([&](Emitter& out) { return write_card_ref_yaml(out, full); }),
+            std::string("k:\n  kind: External\n  name: ext\n  version: 2.0.0-rc.1\n  space: team\n  uid: ") + kUid +
+                "\n");
+}
+
+TEST(CardYamlPieces, KindNamesInOrder) {
+  const char* names[] = {"Data",   "Model",  "Experiment", "Prompt",  "Agent",   "Verifier", "Service", "Policy",
+                         "Mcp",    "Audit",  "Artifact",   "Trigger", "Operator", "Source",  "External"};
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    spec::CardRef ref = card_ref(static_cast<K>(i), "abc");
+    EXPECT_EQ(piece([&](Emitter& out) { return write_card_ref_yaml(out, ref); }),
+              std::string("k:\n  kind: ") + names[i] + "\n  name: abc\n  version: 1.0.0\n");
+  }
+}
+
+TEST(CardYamlPieces, Relationships) {
+  std::vector<card::CardRelationship> items{{card_ref(K::Data, "dat"), "train"}, {card_ref(K::Model, "mod"), std::nullopt}};
+  Emitter out;
+  out.begin_mapping();
+  ASSERT_TRUE(write_card_relationships_yaml(out, "outbound_refs", items));
+  ASSERT_TRUE(write_card_relationships_yaml(out, "inbound_refs", {}));
+  out.end_mapping();
+  auto text = out.finish();
+  ASSERT_TRUE(text);
+  EXPECT_EQ(*text,
+            "outbound_refs:\n"
+            "- ref:\n"
+            "    kind: Data\n"
+            "    name: dat\n"
+            "    version: 1.0.0\n"
+            "  alias: train\n"
+            "- ref:\n"
+            "    kind: Model\n"
+            "    name: mod\n"
+            "    version: 1.0.0\n"
+            "inbound_refs: []\n");
+}
+
+TEST(CardYamlPieces, Timestamps) {
+  using namespace std::chrono;
+  struct Case {
+    sys_seconds at;
+    std::uint32_t nanos;
+    const char* yaml;
+  };
+  const sys_seconds noon = sys_days{2026y / 1 / 2} + 12h;
+  const Case cases[] = {
+      {noon, 0, "2026-01-02T12:00:00Z"},
+      {noon, 500'000'000, "2026-01-02T12:00:00.500Z"},
+      {noon, 120'000'000, "2026-01-02T12:00:00.120Z"},
+      {noon, 1'000, "2026-01-02T12:00:00.000001Z"},
+      {noon, 123'456'000, "2026-01-02T12:00:00.123456Z"},
+      {noon, 1, "2026-01-02T12:00:00.000000001Z"},
+      {noon, 999'999'999, "2026-01-02T12:00:00.999999999Z"},
+      // a leap second is second 60 of the minute
+      {sys_days{2016y / 12 / 31} + 23h + 59min + 59s, 1'250'000'000, "2016-12-31T23:59:60.250Z"},
+      {sys_days{2016y / 12 / 31} + 23h + 59min + 59s, 1'000'000'000, "2016-12-31T23:59:60Z"},
+      {sys_days{year{0} / 1 / 1}, 0, "0000-01-01T00:00:00Z"},
+      {sys_days{year{9999} / 12 / 31}, 0, "9999-12-31T00:00:00Z"},
+      {sys_days{year{-1} / 1 / 1}, 0, "-0001-01-01T00:00:00Z"},
+      {sys_days{year{10000} / 1 / 1}, 0, "+10000-01-01T00:00:00Z"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.yaml);
+    codec::UtcDateTime at{c.at, c.nanos};
+    EXPECT_EQ(piece([&](Emitter& out) { return write_timestamp_yaml(out, at); }), std::string("k: ") + c.yaml + "\n");
+  }
 }
 
 }  // namespace card_yaml_test

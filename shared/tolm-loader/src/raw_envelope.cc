@@ -60,6 +60,19 @@ void strip_local_tags(Node& node) {
   }
 }
 
+// The variant named by the local tag of a "bump" mapping ("bump: !pre" over its fields,
+// as YAML card files are written), or nothing.
+std::optional<std::string> tagged_bump(const Node& metadata) {
+  if (!metadata.is_mapping()) return std::nullopt;
+  for (const auto& e : metadata.entries) {
+    auto key = string_of(e.key);
+    if (!key || *key != "bump") continue;
+    if (e.value.is_mapping() && e.value.has_local_tag() && e.value.tag.size() > 1) return e.value.tag.substr(1);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::expected<card::Metadata, std::string> read_metadata(const Node& value) {
   Node plain = value;
   strip_local_tags(plain);
@@ -69,6 +82,15 @@ std::expected<card::Metadata, std::string> read_metadata(const Node& value) {
     auto v = codec::yaml::to_json_value(plain);
     if (!v) return std::unexpected(v.error().to_string());
     object = std::move(*v);
+  }
+  // Other values are read untagged; a tagged bump reads as its variant, as the same bump
+  // written as the map {pre: {identifier: ...}} does.
+  if (auto variant = tagged_bump(value)) {
+    if (Value* bump = object.as_object().find("bump")) {
+      codec::Object wrapped;
+      wrapped.push_back(*variant, std::move(*bump));
+      *bump = Value(std::move(wrapped));
+    }
   }
   auto m = codec::decode_value<card::Metadata>(std::move(object));
   if (!m) return std::unexpected(m.error().to_string());
