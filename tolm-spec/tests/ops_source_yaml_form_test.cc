@@ -152,15 +152,17 @@ TEST(SourcePiecesYaml, FormatAuthPortAndScopes) {
        "    vars:\n"
        "      KEY: S3_KEY\n"
        "      SECRET: S3_SECRET\n"},
-      {R"({"source": {"kind": "sql_warehouse", "connection": {"vendor": "postgres", "host": "db", "port": 5432,
-           "database": "ml", "auth": {"scheme": "basic", "username": "reader", "password_env": "PG_PASSWORD"}}}})",
+      {R"({"source": {"kind": "sql_warehouse", "connection": {"vendor": "postgres", "host": "10.0.0.7", "port": 65535,
+           "database": "features", "sslmode": "require",
+           "auth": {"scheme": "basic", "username": "reader", "password_env": "PG_PASSWORD"}}}})",
        "source:\n"
        "  kind: sql_warehouse\n"
        "  connection:\n"
        "    vendor: postgres\n"
-       "    host: db\n"
-       "    port: 5432\n"
-       "    database: ml\n"
+       "    host: 10.0.0.7\n"
+       "    port: 65535\n"
+       "    database: features\n"
+       "    sslmode: require\n"
        "    auth:\n"
        "      scheme: basic\n"
        "      username: reader\n"

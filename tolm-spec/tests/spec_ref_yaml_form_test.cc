@@ -221,6 +221,16 @@ TEST(NonSecretValueYaml, TypeThenValue) {
        "  b:\n"
        "    type: bool\n"
        "    value: true\n"},
+      // Byte order: a key beyond ASCII after every ASCII key.
+      {R"({"type": "object", "value": {"é": {"type": "str", "value": "e"}, "z": {"type": "str", "value": "z"}}})",
+       "type: object\n"
+       "value:\n"
+       "  z:\n"
+       "    type: str\n"
+       "    value: z\n"
+       "  é:\n"
+       "    type: str\n"
+       "    value: e\n"},
   });
 }
 

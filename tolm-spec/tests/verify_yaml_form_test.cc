@@ -402,7 +402,7 @@ TEST(VerifierYaml, DriftSpecs) {
        "  baseline_value: 0.1\n"
        "  alert_threshold: 1e-7\n"},
       {R"({"method": "Spc", "signal": {"kind": "Metric", "name": "ctr"}, "condition": {"kind": "Statistical"},
-           "profile": {"kind": "Psi", "binning_strategy": {"kind": "EqualWidth", "n_bins": 4},
+           "profile": {"kind": "Psi", "binning_strategy": {"kind": "Quantile", "n_bins": 0},
                        "threshold": {"kind": "Normal", "alpha": 0.01}}})",
        "method: Spc\n"
        "signal:\n"
@@ -413,8 +413,8 @@ TEST(VerifierYaml, DriftSpecs) {
        "profile:\n"
        "  kind: Psi\n"
        "  binning_strategy:\n"
-       "    kind: EqualWidth\n"
-       "    n_bins: 4\n"
+       "    kind: Quantile\n"
+       "    n_bins: 0\n"
        "  threshold:\n"
        "    kind: Normal\n"
        "    alpha: 0.01\n"},
