@@ -1,7 +1,8 @@
 # Helpers shared by every component folder.
 #
-# tolm_component(NAME <target> SOURCES ... [DEPS ...])
-#   One static library per folder: public headers in include/, sources in src/.
+# tolm_component(NAME <target> SOURCES ... [DEPS ...] [NO_UNITY])
+#   One static library per folder: public headers in include/, sources in src/. NO_UNITY
+#   compiles its sources file by file.
 # tolm_component_tests(NAME <target> SOURCES ... [DEPS ...])
 #   The folder's GoogleTest binary, registered with CTest test by test.
 # tolm_component_benchmark(NAME <target> SOURCES ... [DEPS ...])
@@ -11,24 +12,25 @@
 #   Python module calls it itself).
 #
 # Build cost. Libraries, the extension module and the benchmarks are built with the build
-# type's optimisation, file by file; test-only code is built with TOLM_TEST_OPTIMIZATION,
-# which halves the compile time of the heaviest test files, and with TOLM_UNITY (on by
-# default) in combined batches (CMake's unity build), so the headers and templates its files
-# share are compiled once per batch instead of once per file. Names at namespace scope,
-# anonymous namespaces included, are therefore shared by every file of a batch: give
-# file-local helpers names of their own (test files whose helpers share names keep them in a
-# namespace named after the file). The libraries stay out of it: in batches g++ inlines less
-# (its inlining budget is per translation unit), and the codec benchmark wrote JSON about a
-# fifth slower.
+# type's optimisation; test-only code is built with TOLM_TEST_OPTIMIZATION, which halves the
+# compile time of the heaviest test files. With TOLM_UNITY (on by default) the sources of the
+# libraries, the extension module and the test code are compiled in combined batches (CMake's
+# unity build), so the headers and templates their files share are compiled once per batch
+# instead of once per file. Names at namespace scope, anonymous namespaces included, are
+# therefore shared by every file of a batch: give file-local helpers names of their own
+# (test files whose helpers share names keep them in a namespace named after the file).
+# The record codec's own library stays file by file: in one batch g++ compiles the JSON
+# writer's inner calls less tightly (about a fifth more instructions per written document),
+# and its few files cost little to compile.
 
 set(TOLM_TEST_OPTIMIZATION "-O0" CACHE STRING
   "Optimisation flag of test binaries and test-only modules (empty: the build type's)")
 # (Named TOLM_UNITY because build directories configured before unity builds were the default
 # hold TOLM_UNITY_BUILD=OFF in their cache.)
-option(TOLM_UNITY "Compile the test code's sources in combined batches" ON)
+option(TOLM_UNITY "Compile each target's sources in combined batches" ON)
 # Files per batch. Larger batches save more repeated work, smaller ones keep the build
 # parallel and a one-file change cheap; on a clean build 16 took about a tenth less CPU time
-# than 8, and a batch of 16 test files compiles in well under a minute.
+# than 8, and a batch of 16 compiles in well under a minute.
 set(TOLM_UNITY_BATCH 16 CACHE STRING "Sources per unity batch")
 
 # tolm_unity(<target> <batch size>): a unity build of the target's sources, when enabled.
@@ -52,12 +54,15 @@ function(tolm_test_code target)
 endfunction()
 
 function(tolm_component)
-  cmake_parse_arguments(ARG "" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "NO_UNITY" "NAME" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${ARG_NAME} STATIC ${ARG_SOURCES})
   target_include_directories(${ARG_NAME}
     PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
     PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(${ARG_NAME} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  if(NOT ARG_NO_UNITY)
+    tolm_unity(${ARG_NAME} ${TOLM_UNITY_BATCH})
+  endif()
 endfunction()
 
 function(tolm_component_tests)

@@ -10,7 +10,8 @@
 #   --two-cores  pin the build to cores 0 and 1 (taskset -c 0,1) with two jobs, so that the
 #                wall time shows what a small machine waits
 #   --cores LIST the same on other cores (taskset's list, "2,3"), one job per core
-#   --top N      also list the N slowest build steps (wall time of each, from Ninja's log)
+#   --top N      also list the N costliest build steps (CPU seconds of each compile or link,
+#                counted by scripts/step_cpu.sh) and the CPU seconds of each target
 #   --keep       keep the build directory (removed by default)
 #   --dir DIR    the build directory (default: a new temporary one; it must not exist)
 #   after --     extra options for the cmake configure step
@@ -52,9 +53,14 @@ if [ -n "$cores" ]; then
 fi
 export CCACHE_DISABLE=1
 
+# Every compile and link runs through step_cpu.sh, which notes its CPU time (ccache is off
+# anyway).
+export TOLM_STEP_CPU_LOG="$dir/step_cpu.log"
 build_all() {
   "${pin[@]}" cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DPython3_EXECUTABLE=/usr/bin/python3 "${cmake_extra[@]}" >/dev/null
+    -DPython3_EXECUTABLE=/usr/bin/python3 \
+    -DCMAKE_CXX_COMPILER_LAUNCHER="$root/scripts/step_cpu.sh" \
+    -DCMAKE_CXX_LINKER_LAUNCHER="$root/scripts/step_cpu.sh" "${cmake_extra[@]}" >/dev/null
   "${pin[@]}" cmake --build "$dir" -j "$jobs" >"$dir/build.log" 2>&1 ||
     { grep -v '^\[' "$dir/build.log" >&2; return 1; }
 }
@@ -74,7 +80,12 @@ awk -v u="$user" -v s="$sys" -v w="$wall" 'BEGIN {
     u + s, u, s, w, int(w / 60), int(w) % 60 }'
 
 if [ "$top" -gt 0 ]; then
-  echo "slowest steps (wall seconds):"
-  awk 'NR > 1 { printf "%8.1f  %s\n", ($2 - $1) / 1000, $4 }' "$dir/.ninja_log" |
-    sort -rn | head -n "$top"
+  echo "costliest steps (CPU seconds):"
+  awk '{ printf "%8.1f  %s\n", $1 + $2, $3 }' "$TOLM_STEP_CPU_LOG" | sort -rn | head -n "$top"
+  # The target is the folder before ".dir" in an object's path, or the file linked.
+  echo "CPU seconds by target (compiles and link):"
+  awk '{ t = $3; if (t ~ /\.dir\//) { sub(/\.dir\/.*/, "", t); sub(/.*\//, "", t) } else sub(/.*\//, "", t)
+         cpu[t] += $1 + $2; all += $1 + $2 }
+       END { for (t in cpu) printf "%8.1f  %s\n", cpu[t], t; printf "%8.1f  (all steps)\n", all }' \
+    "$TOLM_STEP_CPU_LOG" | sort -rn
 fi

@@ -47,7 +47,8 @@ struct LoginExpiryCodec {
 struct ProfileExpiryCodec {
   static codec::ReadResult<std::optional<UtcDateTime>> read(codec::Source& src) {
     TOLM_ASSIGN_OR_RETURN(auto text, read_expiry_text(src));
-    std::string s = std::move(text);
+    // A copy, not a move: g++ 12 takes a moved short string's bytes for uninitialised here.
+    std::string s(text.data(), text.size());
     if (s.size() > 10 && s[10] == ' ') s[10] = 'T';
     // "+hhmm" at the end: put the colon in.
     if (s.size() >= 5) {

@@ -19,8 +19,6 @@ namespace fs = std::filesystem;
 using error::ErrorKind;
 using error::TolmError;
 
-codec::Value path_value(const fs::path& path) { return codec::Value(lossy_utf8(path.native())); }
-
 TolmError invalid_bundle(std::string message, codec::Object details) {
   return TolmError::make(ErrorKind::SdkInvalidStateBundle, std::move(message), codec::Value(std::move(details)));
 }

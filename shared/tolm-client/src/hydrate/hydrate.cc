@@ -23,8 +23,6 @@ using error::TolmError;
 
 namespace {
 
-codec::Value text_value(std::string_view text) { return codec::Value(lossy_utf8(text)); }
-codec::Value path_value(const fs::path& path) { return text_value(path.native()); }
 
 TolmError io_failure() {
   return TolmError::make(ErrorKind::RegistryUploadInterrupted, "local artifact materialization failed",

@@ -17,8 +17,6 @@ namespace fs = std::filesystem;
 using error::ErrorKind;
 using error::TolmError;
 
-codec::Value text_value(std::string_view text) { return codec::Value(lossy_utf8(text)); }
-codec::Value path_value(const fs::path& path) { return text_value(path.native()); }
 codec::Value ref_json(const spec::CardRef& ref) { return codec::encode_value(ref); }
 
 TolmError invalid(std::string message, codec::Object details) {
