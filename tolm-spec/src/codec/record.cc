@@ -34,7 +34,7 @@ ReadResult<std::size_t> read_unit_variant(Source& src, std::span<const std::stri
     }
     return std::unexpected(src.fix(invalid_type(describe_found(*n), "string or map")));
   }
-  if (*tok != Token::Object) return std::unexpected(src.invalid_type("string or map"));
+  if (*tok != Token::Object) return std::unexpected(src.not_a_variant());
   auto held = src.hold();
   if (!held) return std::unexpected(std::move(held.error()));
   const auto& obj = held->as_object();

@@ -664,6 +664,11 @@ ReadResult<std::string> JsonTextSource::read_string() {
   return std::string(*view);
 }
 
+ReadError JsonTextSource::not_a_variant() {
+  if (auto tok = peek(); !tok) return std::move(tok.error());
+  return peek_error(syntax::kExpectedValue);
+}
+
 ReadError JsonTextSource::invalid_type(std::string_view expected) {
   auto tok = peek();
   if (!tok) return std::move(tok.error());

@@ -463,6 +463,17 @@ std::expected<Value, Error> resolve_scalar(std::string_view text, std::string_vi
   return v;
 }
 
+std::optional<Value> parse_core_integer(std::string_view text, bool* wide) {
+  IntResult i = parse_int(text);
+  if (wide) *wide = i.kind == IntResult::TooLarge;
+  if (i.kind != IntResult::Fits) return std::nullopt;
+  return std::move(i.value);
+}
+
+std::optional<double> parse_core_float(std::string_view text) {
+  return parse_float(text);
+}
+
 std::expected<void, Error> check_document(const Node& root) {
   DocumentChecker checker;
   if (auto error = checker.visit(root, nullptr)) return std::unexpected(std::move(*error));

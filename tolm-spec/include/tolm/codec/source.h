@@ -42,6 +42,10 @@ class Source {
   // The invalid-type error for the value at the cursor (a scalar is consumed first so
   // that a text source reports the position after it).
   virtual ReadError invalid_type(std::string_view expected) = 0;
+  // The refusal of a value at the cursor that can name no variant (neither a name nor a
+  // map) where an enumeration is due: a type mismatch, wanted "string or map". JSON text
+  // refuses it as no value at all ("expected value" at the value).
+  virtual ReadError not_a_variant() { return invalid_type("string or map"); }
   // The invalid-value error for a value that has been read already.
   ReadError invalid_value(const Value& found, std::string_view expected) {
     return fix(codec::invalid_value(describe_found(found), expected));
@@ -169,6 +173,7 @@ class JsonTextSource final : public Source {
   ReadResult<Value> read_number() override;
   ReadResult<std::string> read_string() override;
   ReadError invalid_type(std::string_view expected) override;
+  ReadError not_a_variant() override;
   ReadResult<void> begin_object() override;
   ReadResult<std::optional<std::string_view>> next_key() override;
   ReadResult<void> end_object() override;

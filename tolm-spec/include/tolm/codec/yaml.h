@@ -212,6 +212,14 @@ std::expected<Value, Error> resolve_scalar(std::string_view text, std::string_vi
                                            ScalarStyle style, const Mark& mark,
                                            std::string_view any_value = kAnyYamlValue);
 
+// The integer and float rules above applied to any text, for readers that pick the rule
+// by the type they want rather than by the scalar's resolution. parse_core_integer gives
+// the value when it fits 64 bits (unsigned first), nothing otherwise; `wide`, when given,
+// tells whether the text was an integer that fits only 128 bits. parse_core_float has no
+// leading-zero exception ("007" is 7.0) and reads the ".inf" and ".nan" forms.
+std::optional<Value> parse_core_integer(std::string_view text, bool* wide = nullptr);
+std::optional<double> parse_core_float(std::string_view text);
+
 // Checks a whole document as the card-file loader reads it, in document order: every
 // scalar must resolve (see above) and no mapping may hold the same key twice. Keys are
 // the same when they resolve to the same value, tags included (a plain key and a tagged
