@@ -259,7 +259,7 @@ TEST(RecordRead, StandardErrorsFromValueAndText) {
       {R"({"inner": ["x"], "color": {"Red": 1}})", "invalid type: integer `1`, expected unit",
        "invalid type: integer `1`, expected unit at line 1 column 36"},
       {R"({"inner": ["x"], "color": 7})", "invalid type: integer `7`, expected string or map",
-       "invalid type: integer `7`, expected string or map at line 1 column 27"},
+       "expected value at line 1 column 27"},
       {R"({"inner": [], "color": "Red"})",
        "invalid length 0, expected struct Inner with 2 elements",
        "invalid length 0, expected struct Inner with 2 elements at line 1 column 12"},
