@@ -124,6 +124,8 @@ TEST(PositionTable, FindsEveryRecordedValueAtEverySize) {
     PositionTable table;
     for (std::size_t i = 0; i < n; ++i) table.set(&values[i], {i + 1, 2 * i + 1});
     ASSERT_EQ(table.size(), n);
+    // A lookup between changes does not keep the table from seeing the later ones.
+    EXPECT_EQ(table.find(&values[0]).has_value(), n > 0);
     for (std::size_t i = 0; i < n; i += 2) table.set(&values[i], {i + 7, 1});
     ASSERT_EQ(table.size(), n);
     for (std::size_t i = 0; i < n; ++i) {

@@ -117,31 +117,37 @@ std::size_t PositionTable::slot_of(const Value* value) const {
   return static_cast<std::size_t>(h ^ (h >> 32)) & (slots_.size() - 1);
 }
 
-void PositionTable::grow() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, Slot{});
-  for (const Slot& s : old) {
-    if (s.value == nullptr) continue;
-    std::size_t i = slot_of(s.value);
-    while (slots_[i].value != nullptr) i = (i + 1) & (slots_.size() - 1);
-    slots_[i] = s;
+void PositionTable::set(const Value* value, Position position) {
+  recorded_.push_back(Entry{value, position});
+  slots_.clear();
+}
+
+void PositionTable::index() const {
+  if (!slots_.empty() || recorded_.empty()) return;
+  std::size_t n = 64;
+  while (n < 2 * recorded_.size()) n *= 2;
+  slots_.assign(n, Entry{});
+  used_ = 0;
+  for (const Entry& e : recorded_) {
+    std::size_t i = slot_of(e.value);
+    while (slots_[i].value != nullptr && slots_[i].value != e.value) i = (i + 1) & (n - 1);
+    if (slots_[i].value == nullptr) ++used_;
+    slots_[i] = e;
   }
 }
 
-void PositionTable::set(const Value* value, Position position) {
-  if (2 * (used_ + 1) > slots_.size()) grow();
-  std::size_t i = slot_of(value);
-  while (slots_[i].value != nullptr && slots_[i].value != value) i = (i + 1) & (slots_.size() - 1);
-  if (slots_[i].value == nullptr) ++used_;
-  slots_[i] = Slot{value, position};
-}
-
 std::optional<PositionTable::Position> PositionTable::find(const Value* value) const {
-  if (slots_.empty()) return std::nullopt;
+  index();
+  if (slots_.empty() || value == nullptr) return std::nullopt;
   for (std::size_t i = slot_of(value); slots_[i].value != nullptr; i = (i + 1) & (slots_.size() - 1)) {
     if (slots_[i].value == value) return slots_[i].position;
   }
   return std::nullopt;
+}
+
+std::size_t PositionTable::size() const {
+  index();
+  return recorded_.empty() ? 0 : used_;
 }
 
 // ---------------------------------------------------------------------------------------

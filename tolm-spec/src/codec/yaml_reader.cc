@@ -3,6 +3,8 @@
 #include <yaml.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -65,6 +67,16 @@ class OffsetMap {
       bytes_ = 0;
     }
     while (chars_ < char_index && bytes_ < text_.size()) {
+      // Eight ASCII bytes at a time are eight characters.
+      if (char_index - chars_ >= 8 && text_.size() - bytes_ >= 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text_.data() + bytes_, 8);
+        if ((word & 0x8080808080808080ull) == 0) {
+          bytes_ += 8;
+          chars_ += 8;
+          continue;
+        }
+      }
       bytes_ += utf8_length(static_cast<unsigned char>(text_[bytes_]));
       ++chars_;
     }
@@ -123,9 +135,10 @@ ScalarStyle scalar_style_of(yaml_scalar_style_t style) {
   }
 }
 
-// Owns one parsed event.
+// Owns one parsed event. Only parse() fills one: yaml_parser_parse erases the event before
+// anything else, so it is not cleared here (once per event of a large document).
 struct Event {
-  yaml_event_t e{};
+  yaml_event_t e;
   Event() = default;
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;

@@ -85,8 +85,9 @@ class Source {
 
 // Where each value of a tree came from in its text (1-based line and column), for trees
 // converted from a document format that has positions of its own (YAML). Values are known
-// by their addresses, so the tree must not move while the table is used. One flat array:
-// recording the position of every value of a large tree allocates a few times only.
+// by their addresses, so the tree must not move while the table is used. Recording is an
+// append; the index for lookups, which are rare (failures only), is built by the first
+// one. Not thread-safe, lookups included.
 class PositionTable {
  public:
   struct Position {
@@ -98,18 +99,22 @@ class PositionTable {
   // Records the position of `value`, replacing any recorded before.
   void set(const Value* value, Position position);
   std::optional<Position> find(const Value* value) const;
-  std::size_t size() const { return used_; }
+  // The number of values with a position.
+  std::size_t size() const;
 
  private:
-  struct Slot {
-    const Value* value = nullptr;  // null when free
+  struct Entry {
+    const Value* value = nullptr;  // null: a free slot of the index
     Position position;
   };
+  void index() const;
   std::size_t slot_of(const Value* value) const;
-  void grow();
 
-  std::vector<Slot> slots_;  // a power of two in size, at most half of them used
-  std::size_t used_ = 0;
+  std::vector<Entry> recorded_;  // in the order recorded
+  // Open addressing over a power of two of slots, at most half of them used; the later of
+  // two entries for one value wins. Empty until a lookup needs it, and after a change.
+  mutable std::vector<Entry> slots_;
+  mutable std::size_t used_ = 0;
 };
 
 // Reads a JSON value tree. The source consumes the tree: strings are moved out.
