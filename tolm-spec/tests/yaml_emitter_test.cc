@@ -472,6 +472,23 @@ TEST(YamlEmitter, AwkwardTextsReadBackAsKeys) {
   }
 }
 
+// An empty text without storage (an empty view has a null data pointer) is written as
+// the empty text, as a value and as a key.
+TEST(YamlEmitter, EmptyViewWithoutStorage) {
+  Emitter out;
+  out.begin_mapping();
+  out.text(std::string_view());
+  out.text(std::string_view());
+  out.end_mapping();
+  auto written = out.finish();
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  auto back = parse_document(*written);
+  ASSERT_TRUE(back.has_value()) << back.error().to_string() << "\n" << *written;
+  auto value = to_json_value(*back);
+  ASSERT_TRUE(value.has_value()) << *written;
+  EXPECT_EQ(*value, Value(Object{{"", Value("")}})) << *written;
+}
+
 TEST(YamlEmitter, MessageWithLineFeedsReadsBackByteForByte) {
   const std::string message = "Step 1: load\n  indented detail\n\nStep 2: done\n";
   Emitter out;

@@ -167,9 +167,10 @@ struct Emitter::Impl {
       return fail("text too long for a YAML scalar");
     }
     yaml_event_t event;
+    // An empty view may have no storage at all; the event needs a text to point at.
+    const char* text = value.empty() ? "" : value.data();
     if (!yaml_scalar_event_initialize(
-            &event, nullptr, nullptr,
-            reinterpret_cast<yaml_char_t*>(const_cast<char*>(value.data())),
+            &event, nullptr, nullptr, reinterpret_cast<yaml_char_t*>(const_cast<char*>(text)),
             static_cast<int>(value.size()), 1, 1, style)) {
       return fail("text is not valid UTF-8");
     }
