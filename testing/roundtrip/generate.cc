@@ -68,12 +68,13 @@ constexpr std::array<std::string_view, 44> kAwkward = {
 };
 
 // Pieces of longer texts: multi-byte, astral, quotes, backslashes, control characters.
-constexpr std::array<std::string_view, 24> kPieces = {
+constexpr std::array<std::string_view, 30> kPieces = {
     "é",        "ß",      "日本",     "\xF0\x9F\x98\x80" /* U+1F600 */, "\xF0\x9D\x84\x9E",
     "\"",       "'",      "\\",       "\\n",                            "\n",
     "\t",       "\r",     "\r\n",     std::string_view("\0", 1),        "\x01",
     "\x1f",     "\x7f",   "\u00a0",   "\u2028",                         "\ufeff",
-    " ",        ": ",     " #",       "word",
+    " ",        ": ",     " #",       "word",                           "\u0085",
+    "\u2029",   "\ufffe", "\uffff",   "\U0010FFFF",                     "\u009f",
 };
 
 }  // namespace

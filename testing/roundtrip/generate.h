@@ -270,11 +270,17 @@ void Gen::make_field(const F& f, T& out) {
     out.*(f.member) = reinterpret_cast<M (*)(Gen&)>(fn)(*this);
     return;
   }
-  // A check on an optional value passes every absent value: try present ones first.
+  // A check on an optional value passes every absent value: present values must pass it too.
+  if constexpr (codec::is_optional<M>::value) {
+    if (rng.one_in(3)) {
+      out.*(f.member) = std::nullopt;
+      return;
+    }
+  }
   for (int tries = 0; tries < 64; ++tries) {
     M m = one();
     if constexpr (codec::is_optional<M>::value) {
-      if (!m && tries < 48) continue;
+      if (!m) continue;
     }
     if (f.check_fn(m)) {
       out.*(f.member) = std::move(m);

@@ -172,6 +172,16 @@ std::optional<std::string> optional_json_path(Gen& g) {
   if (g.rng.one_in(3)) return std::nullopt;
   return json_path(g);
 }
+std::optional<std::string> optional_url(Gen& g) {
+  static constexpr std::array<std::string_view, 3> kSchemes = {"https://", "http://", "s3://"};
+  if (g.rng.one_in(3)) return std::nullopt;
+  std::string url = std::string(kSchemes[g.rng.below(kSchemes.size())]) + g.word() + ".example";
+  if (g.rng.one_in(2)) url += ":" + std::to_string(1 + g.rng.below(65535));
+  for (std::size_t n = g.rng.below(3); n > 0; --n) url += "/" + g.word();
+  if (g.rng.one_in(3)) url += "?q=" + g.word();
+  if (!client::cards::check_optional_url(url)) g.fail("the made URL " + url + " is refused");
+  return url;
+}
 std::string upload_id(Gen& g) { return "tlu_" + uuid_v7_text(g); }
 std::string uuid_v7_sample(Gen& g) { return uuid_v7_text(g); }
 std::string currency(Gen& g) {
@@ -203,6 +213,7 @@ void add_samples() {
   check_sample(verify::check_optional_json_path_field, optional_json_path);
   check_sample(client::cards::check_upload_id, upload_id);
   check_sample(client::cards::check_uuid_v7_text, uuid_v7_sample);
+  check_sample(client::cards::check_optional_url, optional_url);
   check_sample(client::check_currency_code, currency);
   check_sample(client::check_secret_reference, secret_reference);
 }
