@@ -239,14 +239,20 @@ TEST(Envelope, DeepTomlSpecEitherRoundTripsOrFailsToRead) {
   EXPECT_EQ(deeper.error().message, "recursion limit exceeded");
 }
 
-TEST(Envelope, NonFiniteFloatsAreNotWrittenToCards) {
+TEST(Envelope, NonFiniteFloatsAreNotWrittenToJsonCards) {
   CardHelper e;
   e.metadata.name = "abc";
   e.spec = codec::Value(codec::Object{{"x", codec::Value(std::numeric_limits<double>::infinity())}});
   auto json = envelope_pretty_json(e);
   ASSERT_FALSE(json);
   EXPECT_EQ(json.error().message, codec::kNonFiniteFloat);
-  ASSERT_FALSE(envelope_yaml(e));
+  // YAML has a text for them, which reads back.
+  auto yaml = envelope_yaml(e);
+  ASSERT_TRUE(yaml) << yaml.error().message;
+  EXPECT_NE(yaml->find("spec:\n  x: .inf\n"), std::string::npos) << *yaml;
+  auto back = codec::decode_yaml<CardHelper>(*yaml);
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_EQ(*back, e);
 }
 
 }  // namespace

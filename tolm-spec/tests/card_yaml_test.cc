@@ -482,6 +482,103 @@ TEST(CardYaml, FloatsThatAreNotFiniteAreWrittenAndReadBack) {
 }
 
 
+// The meta mapping of every data and model interface, in its table's key order.
+TEST(CardYaml, InterfaceMetaKeys) {
+  struct Case {
+    K kind;
+    const char* interface;
+    const char* yaml;  // the interface block under "spec"
+  };
+  const Case cases[] = {
+      {K::Data, R"({"kind": "Pandas", "meta": {"framework_version": "2.0", "compression": "Lz4"}})",
+       "    kind: Pandas\n    meta:\n      framework_version: '2.0'\n      compression: Lz4\n"},
+      {K::Data, R"({"kind": "Polars", "meta": {"framework_version": "1", "compression": "Gzip"}})",
+       "    kind: Polars\n    meta:\n      framework_version: '1'\n      compression: Gzip\n"},
+      {K::Data, R"({"kind": "Arrow", "meta": {"framework_version": "15.0.0", "format": "Ipc"}})",
+       "    kind: Arrow\n    meta:\n      framework_version: 15.0.0\n      format: Ipc\n"},
+      {K::Data, R"({"kind": "Parquet", "meta": {"compression": "Zstd", "row_group_size": 4294967295}})",
+       "    kind: Parquet\n    meta:\n      compression: Zstd\n      row_group_size: 4294967295\n"},
+      {K::Data, R"({"kind": "Numpy", "meta": {"dtype": "int8", "format": "Npz"}})",
+       "    kind: Numpy\n    meta:\n      dtype: int8\n      format: Npz\n"},
+      {K::Data, R"({"kind": "Torch", "meta": {"framework_version": "2.1", "save_format": "Pickle"}})",
+       "    kind: Torch\n    meta:\n      framework_version: '2.1'\n      save_format: Pickle\n"},
+      {K::Data, R"({"kind": "Sql", "meta": {"dialect": "postgres", "connection_hint": "warehouse"}})",
+       "    kind: Sql\n    meta:\n      dialect: postgres\n      connection_hint: warehouse\n"},
+      {K::Data, R"({"kind": "Jsonl", "meta": {"compression": "None", "lines_per_file": 0}})",
+       "    kind: Jsonl\n    meta:\n      compression: None\n      lines_per_file: 0\n"},
+      {K::Data, R"({"kind": "Image", "meta": {"format": "Mixed", "color_mode": "Grayscale"}})",
+       "    kind: Image\n    meta:\n      format: Mixed\n      color_mode: Grayscale\n"},
+      {K::Data, R"({"kind": "Text", "meta": {"encoding": "utf-8", "manifest_ref": {"kind": "Data", "name": "man", "version": "1.0.0"}}})",
+       "    kind: Text\n    meta:\n      encoding: utf-8\n      manifest_ref:\n        kind: Data\n        name: man\n"
+       "        version: 1.0.0\n"},
+      {K::Data, R"({"kind": "Huggingface", "meta": {"dataset_id": "org/set", "revision": "main", "split": "train", "config": "c"}})",
+       "    kind: Huggingface\n    meta:\n      dataset_id: org/set\n      revision: main\n      split: train\n"
+       "      config: c\n"},
+      {K::Data, R"({"kind": "Custom", "meta": {"loader_module": "m", "loader_class": "C"}})",
+       "    kind: Custom\n    meta:\n      loader_module: m\n      loader_class: C\n"},
+      {K::Model, R"({"kind": "Xgboost", "meta": {"framework_version": "2.0.3", "model_subtype": "booster"}})",
+       "    kind: Xgboost\n    meta:\n      framework_version: 2.0.3\n      model_subtype: booster\n"},
+      {K::Model, R"({"kind": "Tensorflow", "meta": {"framework_version": "2.15", "save_format": "SavedModel"}})",
+       "    kind: Tensorflow\n    meta:\n      framework_version: '2.15'\n      save_format: SavedModel\n"},
+      {K::Model, R"({"kind": "Huggingface", "meta": {"framework_version": "4", "hf_task": "Embedding", "revision": "r"}})",
+       "    kind: Huggingface\n    meta:\n      framework_version: '4'\n      hf_task: Embedding\n      revision: r\n"},
+      {K::Model, R"({"kind": "Custom", "meta": {"framework_version": "1", "model_subtype": "s", "loader_module": "m",
+                                                "loader_class": "C", "extra": {"z": "1", "a": "x y"}}})",
+       "    kind: Custom\n    meta:\n      framework_version: '1'\n      model_subtype: s\n      loader_module: m\n"
+       "      loader_class: C\n      extra:\n        a: x y\n        z: '1'\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.interface);
+    std::string json = c.kind == K::Data
+                           ? std::string(R"({"interface": )") + c.interface +
+                                 R"(, "schema": {}, "card_refs": [], "stats": {"byte_count": 1, "sha256": "x"}})"
+                           : std::string(R"({"interface": )") + c.interface +
+                                 R"(, "task_type": "Other", "signature": {"inputs": [], "outputs": []}, "card_refs": []})";
+    CardSpec spec = read_json_spec(c.kind, json);
+    auto text = spec_document(spec);
+    ASSERT_TRUE(text) << text.error().message;
+    EXPECT_TRUE(text->starts_with(std::string("spec:\n  interface:\n") + c.yaml +
+                                  (c.kind == K::Data ? "  schema:" : "  task_type:")))
+        << *text;
+    auto back = read_spec_document(c.kind, *text);
+    ASSERT_TRUE(back) << back.error() << "\n" << *text;
+    EXPECT_EQ(value_of(*back), value_of(spec)) << *text;
+  }
+  // Jsonl compression has no Snappy or Lz4.
+  for (const char* compression : {"Snappy", "Lz4"}) {
+    auto r = read_card_spec(
+        K::Data, *codec::parse_json(std::string(R"({"interface": {"kind": "Jsonl", "meta": {"compression": ")") +
+                                    compression + R"("}}, "stats": {"byte_count": 1, "sha256": "x"}})"));
+    EXPECT_FALSE(r) << compression;
+  }
+}
+
+// Column values are untagged: each alternative is told apart by its YAML scalar.
+TEST(CardYaml, ColumnValues) {
+  const char* json = R"({"interface": {"kind": "Parquet", "meta": {"compression": "None"}}, "schema": {}, "card_refs": [],
+      "splits": {"s": {"label": "s", "strategy": {"kind": "Column", "value": {"name": "c", "op": "In",
+          "value": [-3, 1.0, 2.5e-7, "0123", "yes", "", true, "2026-01-02T03:04:05.500Z", [[]]]}}}},
+      "stats": {"byte_count": 1, "sha256": "x"}})";
+  CardSpec spec = read_json_spec(K::Data, json);
+  auto text = spec_document(spec);
+  ASSERT_TRUE(text) << text.error().message;
+  EXPECT_NE(text->find("          value:\n"
+                       "          - -3\n"
+                       "          - 1.0\n"
+                       "          - 2.5e-7\n"
+                       "          - '0123'\n"
+                       "          - yes\n"
+                       "          - ''\n"
+                       "          - true\n"
+                       "          - 2026-01-02T03:04:05.500Z\n"
+                       "          - - []\n"),
+            std::string::npos)
+      << *text;
+  auto back = read_spec_document(K::Data, *text);
+  ASSERT_TRUE(back) << back.error() << "\n" << *text;
+  EXPECT_EQ(value_of(*back), value_of(spec)) << *text;
+}
+
 // ---- the envelope ----
 
 constexpr const char* kUid = "0190f3c4-5b6a-7c8d-9e0f-0123456789ab";
@@ -503,7 +600,7 @@ card::CardHelper full_envelope() {
   e.metadata.bump = card::VersionBump(card::BumpPre{"rc.1"});
   e.metadata.space = "team";
   e.metadata.uid = kUid;
-  e.metadata.labels = {{"mood", "yes"}, {"flag", "true"}, {"ratio", "1.5"}, {"zip", "0123"}};
+  e.metadata.labels = {{"mood", "yes"}, {"flag", "true"}, {"ratio", "1.5"}, {"zip", "0123"}, {"empty", ""}};
   e.metadata.annotations = {{"note", "first\nsecond"}, {"blank", ""}};
   e.metadata.spec_hash = "sha256:abc";
   e.metadata.artifact_hash = "def";
@@ -539,6 +636,7 @@ constexpr const char* kFullEnvelope =
     "  space: team\n"
     "  uid: 0190f3c4-5b6a-7c8d-9e0f-0123456789ab\n"
     "  labels:\n"
+    "    empty: ''\n"
     "    flag: 'true'\n"
     "    mood: yes\n"
     "    ratio: '1.5'\n"

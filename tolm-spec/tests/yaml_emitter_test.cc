@@ -248,6 +248,20 @@ TEST(YamlEmitter, Floats) {
       {1e16, "1e16"},         {1e17, "1e17"},     {1.5e-7, "1.5e-7"}, {2.5e21, "2.5e21"},
       {0.0, "0.0"},           {-0.0, "-0.0"},     {kInf, ".inf"},     {-kInf, "-.inf"},
       {std::nan(""), ".nan"},
+      // where the point falls decides the form: plain up to 16 integral digits, "0."
+      // with up to four zeros, the exponent beyond either
+      {1e15, "1000000000000000.0"},
+      {1234567890123456.7, "1234567890123456.8"},
+      {123456789012345678.0, "1.2345678901234568e17"},
+      {0.0001, "0.0001"},
+      {0.00001, "0.00001"},
+      {1.5e-5, "0.000015"},
+      {0.000001, "1e-6"},
+      {1.5e-6, "1.5e-6"},
+      {-2.5e-8, "-2.5e-8"},
+      {-1e100, "-1e100"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
@@ -423,6 +437,27 @@ const std::string kAwkward[] = {
     "end space\n ",
     "x\n# comment-like\n- dash\n---\n...\n",
     "long " + std::string(300, 'x'),
+    "<<",
+    "=",
+    "0X1F",
+    "0B1",
+    "+1",
+    "-0",
+    ".",
+    "1:2",
+    "a,b",
+    "[",
+    "}",
+    "-.nan",
+    "+.inf",
+    "Yes",
+    "NaN",
+    "1e",
+    "\t",
+    "\xC2\xA0nbsp",
+    "x\r\n",
+    "-0001-01-01T00:00:00Z",
+    "+10000-01-01T00:00:00Z",
 };
 
 TEST(YamlEmitter, AwkwardTextsReadBackAsValues) {

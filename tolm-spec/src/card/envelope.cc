@@ -52,7 +52,7 @@ std::expected<std::string, codec::WriteError> envelope_pretty_json(const CardHel
 }
 
 std::expected<std::string, codec::WriteError> envelope_yaml(const CardHelper& envelope) {
-  return codec::encode_yaml(envelope);
+  return codec::encode_yaml(envelope, codec::NonFinite::Keep);
 }
 
 }  // namespace tolm::card

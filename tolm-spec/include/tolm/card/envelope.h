@@ -158,7 +158,8 @@ inline constexpr codec::JsonTextOptions kCardJsonText{
 
 // The envelope as card JSON text (kCardJsonText).
 std::expected<std::string, codec::WriteError> envelope_pretty_json(const CardHelper& envelope);
-// The envelope as a YAML card file.
+// The envelope as a YAML card file (floats that are not finite as ".nan", ".inf" and
+// "-.inf", which YAML reads back).
 std::expected<std::string, codec::WriteError> envelope_yaml(const CardHelper& envelope);
 
 }  // namespace tolm::card
