@@ -279,6 +279,50 @@ TEST(RecordRead, HeldCopyWordsLeftoversItsOwnWay) {
   EXPECT_EQ(held_error<Inner>(R"(["x", 1])"), "ok");
 }
 
+TEST(RecordRead, PositionKeysNameFieldsWhereTheSourceReadsThem) {
+  struct Case {
+    std::vector<std::pair<std::string, Value>> members;
+    const char* inner;  // the Inner read, or the error
+    const char* outer;  // Outer passes unknown keys over
+  };
+  const Case cases[] = {
+      {{{position_key(0), Value("n")}, {position_key(1), Value(3)}}, "n/3", "ok"},
+      {{{"name", Value("n")}, {position_key(0), Value("m")}}, "duplicate field `name`", "ok"},
+      {{{"name", Value("n")}, {position_key(2), Value(1)}},
+       "invalid value: integer `2`, expected field index 0 <= i < 2", "ok"},
+  };
+  auto inner_of = [](const std::vector<std::pair<std::string, Value>>& members, bool positions) {
+    Object o;
+    for (const auto& [k, v] : members) o.push_back(k, v);
+    Value held(std::move(o));
+    ValueSource src(held, /*held=*/true);
+    if (positions) src.read_position_keys();
+    auto r = read<Inner>(src);
+    if (!r) return r.error().to_string();
+    return r->name + "/" + (r->count ? std::to_string(*r->count) : "-");
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(inner_of(c.members, true), c.inner);
+    // Sources that do not read positions see an unknown key.
+    EXPECT_TRUE(inner_of(c.members, false).starts_with("unknown field `")) << inner_of(c.members, false);
+  }
+  // Sources made from a reading one read positions too.
+  Object o;
+  o.push_back("inner", Value(Object{{position_key(0), Value("deep")}}));
+  Value held(std::move(o));
+  ValueSource outer(held, true);
+  outer.read_position_keys();
+  Value copy = held;
+  ValueSource from_outer(copy, true, outer);
+  auto r = read<Outer>(from_outer);
+  ASSERT_TRUE(r) << r.error().to_string();
+  EXPECT_EQ(r->inner.name, "deep");
+  // No UTF-8 key, from a document or escaped in JSON, is taken for a position.
+  EXPECT_EQ(key_position(position_key(17)), 17u);
+  for (std::string_view k : {"0", "", "x", "\xff" "1"}) EXPECT_EQ(key_position(k), std::nullopt) << k;
+  EXPECT_EQ(key_position(std::string("\0", 1) + "1"), std::nullopt);
+}
+
 TEST(RecordRead, DefaultsAndOptionals) {
   auto r = decode_json<Outer>(R"({"inner": {"name": "n", "count": null}})");
   ASSERT_TRUE(r) << r.error().to_string();

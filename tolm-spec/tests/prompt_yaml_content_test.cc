@@ -70,6 +70,11 @@ TEST(YamlPromptContent, MessagesReadAsTheirJsonForm) {
        R"([{"role": "user", "content": [{"type": "image", "source": {"type": "file", "uri": "f"}},
                                         {"type": "image", "source": {"type": "file", "uri": "f"}},
                                         {"type": "image", "source": {"type": "base64", "mime_type": "image/png", "data": "AA=="}}]}])"},
+      // Fields named by their position; a media source passes over positions past its fields.
+      {"- role: user\n  content: [{type: text, 0: Hi}, {0: x, type: text}]\n",
+       R"([{"role": "user", "content": [{"type": "text", "text": "Hi"}, {"type": "text", "text": "x"}]}])"},
+      {"- role: user\n  content: [{type: image, 0: {type: url, 0: u, 1: image/png, 5: x}}]\n",
+       R"([{"role": "user", "content": [{"type": "image", "source": {"type": "url", "url": "u", "mime_type": "image/png"}}]}])"},
       {"- &m {role: user, content: x}\n- *m\n",
        R"([{"role": "user", "content": "x"}, {"role": "user", "content": "x"}])"},
   };
@@ -132,6 +137,10 @@ TEST(YamlPromptContent, ContentThatFitsNoForm) {
       "[{text: Hi}]",
       "[{type: text, type: text, text: Hi}]",
       "[{type: text, text: Hi, text: Ho}]",
+      "[{type: text, text: Hi, 0: Ho}]",
+      "[{type: text, 1: Hi}]",
+      "[{type: text, -1: Hi}]",
+      "[{type: text, ~: Hi}]",
       "[{type: text, text: 5}]",
       "[[]]",
       "[[text]]",

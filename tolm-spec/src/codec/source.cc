@@ -157,7 +157,30 @@ ValueSource::ValueSource(Value& root, bool held, const PositionTable* positions)
     : root_(&root), held_(held), positions_(positions) {}
 
 ValueSource::ValueSource(Value& root, bool held, const Source& outer, int inside)
-    : root_(&root), held_(held), base_depth_(outer.depth() + inside), positions_(nullptr) {}
+    : root_(&root),
+      held_(held),
+      base_depth_(outer.depth() + inside),
+      positions_(nullptr),
+      position_keys_(outer.reads_position_keys()) {}
+
+namespace {
+constexpr std::string_view kPositionMark{"\x00\xff", 2};
+}  // namespace
+
+std::string position_key(std::uint64_t position) {
+  std::string key(kPositionMark);
+  append_uint(key, position);
+  return key;
+}
+
+std::optional<std::uint64_t> key_position(std::string_view key) {
+  if (!key.starts_with(kPositionMark)) return std::nullopt;
+  std::uint64_t n = 0;
+  auto digits = key.substr(kPositionMark.size());
+  auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return n;
+}
 
 ReadError ValueSource::fix(ReadError error) {
   if (error.has_position() || !positions_ || !last_) return error;

@@ -65,10 +65,10 @@ YamlReadResult<std::size_t> read_unit_variant(const yaml::Node& node, const Yaml
 // ---- Generic values ------------------------------------------------------------------
 
 // A node as a held value for the untagged and internally tagged readers. A mapping key
-// that is a string is kept as it is, an unsigned integer as its decimal text (a position
-// beyond a media source's fields is then passed over, as an unknown key is); any other
-// key makes `odd_key` true, and the content holding it fits no form, since every mapping
-// inside content is read as a block or a media source, whose keys must be names.
+// that is a string is kept as it is, an unsigned integer as the field position it names
+// (codec::position_key); any other key makes `odd_key` true, and the content holding it
+// fits no form, since every mapping inside content is read as a block or a media source,
+// whose keys must be names or positions.
 YamlReadResult<Value> generic_value(const yaml::Node& node, const YamlPath& path, bool& odd_key) {
   if (node.has_local_tag()) return std::unexpected(error_at_mark(path, node.mark, std::string(kEnumInput)));
   switch (node.kind) {
@@ -100,11 +100,11 @@ YamlReadResult<Value> generic_value(const yaml::Node& node, const YamlPath& path
     if (key->is_string()) {
       text = std::move(key->as_string());
     } else if (key->is_uint()) {
-      codec::append_uint(text, key->as_uint());
+      text = codec::position_key(key->as_uint());
     } else {
       odd_key = true;
     }
-    YamlPath value_path = YamlPath::key_of(path, text);
+    YamlPath value_path = YamlPath::key_of(path, entry.key.text);
     auto v = generic_value(entry.value, value_path, odd_key);
     if (!v) return v;
     // Repeated keys stay separate entries: the record readers refuse them.
@@ -122,6 +122,7 @@ YamlReadResult<PortableContent> read_content(const yaml::Node& node, const YamlP
   if (!held) return std::unexpected(std::move(held.error()));
   if (!odd_key) {
     codec::ValueSource src(*held, /*held=*/true);
+    src.read_position_keys();
     auto content = codec::read<PortableContent>(src);
     if (content) return std::move(*content);
   }

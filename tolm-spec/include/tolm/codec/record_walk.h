@@ -146,6 +146,10 @@ ReadResult<void> read_object_body(Source& src, T& out) {
     if (!key) return std::unexpected(std::move(key.error()));
     if (!*key) break;
     std::string_view k = **key;
+    // A field named by its position (see position_key).
+    std::optional<std::uint64_t> position;
+    if (src.reads_position_keys()) position = key_position(k);
+    if (position && *position < n) k = names[*position];
     bool matched = false;
     std::optional<ReadError> err;
     std::size_t index = 0;
@@ -173,6 +177,13 @@ ReadResult<void> read_object_body(Source& src, T& out) {
     }
     if (matched) continue;
     constexpr Unknown policy = record_options<T>.unknown;
+    if (position && policy == Unknown::Refuse) {
+      std::string found = "integer `";
+      append_uint(found, *position);
+      std::string expected = "field index 0 <= i < ";
+      append_uint(expected, n);
+      return std::unexpected(src.fix(invalid_value(found + "`", expected)));
+    }
     if constexpr (policy == Unknown::Refuse) {
       ReadError e = unknown_field(k, std::span<const std::string_view>(names));
       return std::unexpected(src.fix(std::move(e)));

@@ -78,6 +78,9 @@ class Source {
   // Whether this source reads a held copy (array leftovers are worded differently).
   virtual bool is_held() const { return false; }
 
+  // Whether keys made by position_key name fields by their position here.
+  virtual bool reads_position_keys() const { return false; }
+
   // The containers open at the cursor, counting those of the outer sources whose depth
   // bound this source shares. Every reader of one input spends this one budget.
   virtual int depth() const = 0;
@@ -117,6 +120,18 @@ class PositionTable {
   mutable std::size_t used_ = 0;
 };
 
+// Field positions as keys. A document whose mapping keys need not be texts (YAML) may
+// name a record's field by its position, an unsigned integer key; a held copy of such a
+// document keeps that key as position_key(n), and a ValueSource made to read positions
+// hands it to the record readers as the field at that position (beyond the last field:
+// refused with "invalid value: integer `n`, expected field index 0 <= i < N" by records
+// that refuse unknown keys, passed over by the others). The key begins with a NUL byte
+// and the byte 0xFF, which no UTF-8 text holds, so no key of a document is taken for a
+// position.
+std::string position_key(std::uint64_t position);
+// The position a key made by position_key stands for; nothing for any other key.
+std::optional<std::uint64_t> key_position(std::string_view key);
+
 // Reads a JSON value tree. The source consumes the tree: strings are moved out.
 // `held` selects the wording of a held copy instead of a JSON value's. With a position
 // table, errors without a position get the position of the value being read.
@@ -125,8 +140,16 @@ class ValueSource final : public Source {
   explicit ValueSource(Value& root, bool held = false, const PositionTable* positions = nullptr);
   // A source over a value taken from `outer` (what it held, or a part of that `inside`
   // containers down), sharing outer's depth bound: a reader that holds a copy and reads
-  // it again through a new source never starts a fresh budget.
+  // it again through a new source never starts a fresh budget. It reads positions as
+  // keys when `outer` does.
   ValueSource(Value& root, bool held, const Source& outer, int inside = 0);
+
+  // Makes the source (and those made from it) read keys made by position_key as field
+  // positions.
+  ValueSource& read_position_keys() {
+    position_keys_ = true;
+    return *this;
+  }
 
   ReadResult<Token> peek() override;
   ReadResult<void> read_null() override;
@@ -143,6 +166,7 @@ class ValueSource final : public Source {
   ReadResult<void> skip() override;
   ReadResult<Value> hold() override;
   bool is_held() const override { return held_; }
+  bool reads_position_keys() const override { return position_keys_; }
   int depth() const override { return base_depth_ + static_cast<int>(stack_.size()); }
   ReadError fix(ReadError error) override;
   void abandon_object() override;
@@ -165,6 +189,7 @@ class ValueSource final : public Source {
   Value* pending_ = nullptr;  // the value under the key just returned
   const PositionTable* positions_;
   const Value* last_ = nullptr;  // the value most recently looked at, for positions
+  bool position_keys_ = false;
 };
 
 // Reads JSON text with the positions and syntax errors of a strict JSON parser.
