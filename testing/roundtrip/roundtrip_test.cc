@@ -73,9 +73,10 @@ std::vector<spec::CardKind> body_kinds() {
 INSTANTIATE_TEST_SUITE_P(Cards, EveryKind, ::testing::ValuesIn(body_kinds()),
                          [](const auto& info) { return std::string(spec::card_kind_name(info.param)); });
 
-// Types defined above the libraries this test links, with the reason they are not here.
+// Types defined above the libraries this test links, and where their round trip is tested.
 const std::map<std::string, std::string> kElsewhere = {
-    {"cards::PythonCardEnvelope", "the card classes sit above the client"},
+    // The card classes sit above the client: python_card_envelope_round_trip_test.cc.
+    {"cards::PythonCardEnvelope", "tolm/tolm-cards/tests"},
 };
 
 // Every type whose codec is compiled from its description is registered: a new record

@@ -72,6 +72,8 @@ void add_card_types(std::vector<RoundTripType>& out) {
 
 // The card bodies and the envelope, also made by the card round trip (cards.cc).
 template card::CardHelper Gen::make<card::CardHelper>();
+// ... and the metadata, also made by the card classes' envelope test.
+template card::Metadata Gen::make<card::Metadata>();
 template card::data::DataSpec Gen::make<card::data::DataSpec>();
 template card::model::ModelSpec Gen::make<card::model::ModelSpec>();
 
