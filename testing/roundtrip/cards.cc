@@ -6,6 +6,7 @@
 
 #include "forms.h"
 #include "tolm/cardspec/card_spec.h"
+#include "tolm/cardspec/card_yaml.h"
 
 namespace tolm::roundtrip {
 
@@ -74,7 +75,7 @@ std::expected<CardRoundTrip, std::string> check_card(spec::CardKind kind, std::u
                            std::to_string(kDepthBound));
   }
 
-  auto yaml = card::envelope_yaml(card);
+  auto yaml = cardspec::write_card_envelope_yaml(card, body);
   if (!yaml) return std::unexpected(form_failure("YAML card", "refused: " + yaml.error().message, ""));
   auto back = read_card("YAML card", *yaml, codec::decode_yaml<card::CardHelper>(*yaml));
   if (!back) return std::unexpected(back.error());
@@ -82,8 +83,7 @@ std::expected<CardRoundTrip, std::string> check_card(spec::CardKind kind, std::u
     auto json = card::envelope_pretty_json(back->first);
     return std::unexpected(form_failure("YAML card", "read back different:\n" + json.value_or(""), *yaml));
   }
-  back->first.spec = written_body(back->second);
-  auto again = card::envelope_yaml(back->first);
+  auto again = cardspec::write_card_envelope_yaml(back->first, back->second);
   if (!again || *again != *yaml) {
     return std::unexpected(form_failure("YAML card", "written again differently:\n" + again.value_or(""), *yaml));
   }

@@ -1,5 +1,5 @@
 // Cards of every kind through their files: an envelope with a generated spec body of one
-// kind, written as a YAML card and as a JSON card, read back through the card readers to
+// kind, written as a YAML card and as a JSON card by the card writers, read back through the card readers to
 // the same card, and written again to the same bytes.
 #pragma once
 
