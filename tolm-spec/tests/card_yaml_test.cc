@@ -625,6 +625,19 @@ card::CardHelper full_envelope() {
   return e;
 }
 
+// The body of data_spec() under "spec".
+#define CARD_YAML_TEST_DATA_SPEC \
+    "spec:\n" \
+    "  interface:\n" \
+    "    kind: Parquet\n" \
+    "    meta:\n" \
+    "      compression: None\n" \
+    "  schema: {}\n" \
+    "  card_refs: []\n" \
+    "  stats:\n" \
+    "    byte_count: 1\n" \
+    "    sha256: x\n"
+
 constexpr const char* kFullEnvelope =
     "apiVersion: tolm/v1\n"
     "kind: Data\n"
@@ -653,16 +666,7 @@ constexpr const char* kFullEnvelope =
     "    commit: abcdef1\n"
     "    path: cards/d.yaml\n"
     "    dirty: true\n"
-    "spec:\n"
-    "  interface:\n"
-    "    kind: Parquet\n"
-    "    meta:\n"
-    "      compression: None\n"
-    "  schema: {}\n"
-    "  card_refs: []\n"
-    "  stats:\n"
-    "    byte_count: 1\n"
-    "    sha256: x\n"
+    CARD_YAML_TEST_DATA_SPEC
     "relationships:\n"
     "  outbound:\n"
     "  - x\n"
@@ -795,17 +799,6 @@ TEST(CardYamlEnvelope, LeftOutAndEmptyForms) {
        "relationships: {}\n"},
   };
   CardSpec spec = data_spec();
-  const std::string body =
-      "spec:\n"
-      "  interface:\n"
-      "    kind: Parquet\n"
-      "    meta:\n"
-      "      compression: None\n"
-      "  schema: {}\n"
-      "  card_refs: []\n"
-      "  stats:\n"
-      "    byte_count: 1\n"
-      "    sha256: x\n";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     card::CardHelper envelope;
@@ -815,7 +808,7 @@ TEST(CardYamlEnvelope, LeftOutAndEmptyForms) {
     auto text = write_card_envelope_yaml(envelope, spec);
     ASSERT_TRUE(text) << text.error().message;
     std::string want = c.yaml;
-    want.insert(want.find("relationships:"), body);
+    want.insert(want.find("relationships:"), CARD_YAML_TEST_DATA_SPEC);
     EXPECT_EQ(*text, want);
     expect_reads_back(envelope, spec, *text);
   }
@@ -1027,3 +1020,5 @@ TEST(CardYamlPieces, Timestamps) {
 
 }  // namespace card_yaml_test
 }  // namespace tolm::cardspec
+
+#undef CARD_YAML_TEST_DATA_SPEC
