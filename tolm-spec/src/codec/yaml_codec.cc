@@ -9,6 +9,18 @@ namespace tolm::codec {
 
 namespace {
 
+// `e` at the position of `mark`.
+ReadError at(ReadError e, const yaml::Mark& mark) {
+  e.line = mark.line;
+  e.column = mark.column;
+  return e;
+}
+
+// A mapping key that is a collection: keys are strings.
+ReadError key_not_a_string(bool sequence, const yaml::Mark& mark) {
+  return at(invalid_type(sequence ? "sequence" : "map", "a string key"), mark);
+}
+
 // A local tag other than "!" alone: the value reads as a variant of that name.
 bool wraps(std::string_view tag) {
   return tag.size() > 1 && !tag.starts_with("!!");
@@ -51,17 +63,11 @@ struct Converter {
         members.reserve(node.entries.size());
         for (const auto& entry : node.entries) {
           if (!entry.key.is_scalar()) {
-            ReadError e = invalid_type(entry.key.is_sequence() ? "sequence" : "map", "a string key");
-            e.line = entry.key.mark.line;
-            e.column = entry.key.mark.column;
-            return std::unexpected(std::move(e));
+            return std::unexpected(key_not_a_string(entry.key.is_sequence(), entry.key.mark));
           }
           const std::string& key = entry.key.text;
           if (members.find(key) != nullptr) {
-            ReadError e = duplicate_field(key);
-            e.line = entry.value.mark.line;
-            e.column = entry.value.mark.column;
-            return std::unexpected(std::move(e));
+            return std::unexpected(at(duplicate_field(key), entry.value.mark));
           }
           if (auto r = convert(entry.value, members.push_back(key, Value())); !r) return r;
         }
@@ -112,10 +118,7 @@ class ValueBuilder final : public yaml::NodeReceiver {
     if (stopped()) return;
     bool sequence = kind == yaml::NodeKind::Sequence;
     if (key_next()) {
-      ReadError e = invalid_type(sequence ? "sequence" : "map", "a string key");
-      e.line = mark.line;
-      e.column = mark.column;
-      failure = std::move(e);
+      failure = key_not_a_string(sequence, mark);
       return;
     }
     if (!check_key(mark)) return;
@@ -162,10 +165,7 @@ class ValueBuilder final : public yaml::NodeReceiver {
     if (frames_.empty() || !frames_.back().value.is_object()) return true;
     const Frame& top = frames_.back();
     if (top.value.as_object().find(top.key) == nullptr) return true;
-    ReadError e = duplicate_field(top.key);
-    e.line = mark.line;
-    e.column = mark.column;
-    failure = std::move(e);
+    failure = at(duplicate_field(top.key), mark);
     return false;
   }
 

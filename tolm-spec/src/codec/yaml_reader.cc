@@ -154,21 +154,15 @@ class TreeBuilder final : public NodeReceiver {
 
   void scalar(const Mark& mark, std::string_view tag, std::string_view anchor, ScalarStyle style,
               std::string_view text) override {
-    Node& node = place();
-    node.mark = mark;
+    Node& node = place(mark, tag, anchor);
     node.scalar_style = style;
-    node.tag = tag;
-    node.anchor = anchor;
     node.text = text;
   }
   void begin(const Mark& mark, NodeKind kind, CollectionStyle style, std::string_view tag,
              std::string_view anchor) override {
-    Node& node = place();
-    node.mark = mark;
+    Node& node = place(mark, tag, anchor);
     node.kind = kind;
     node.collection_style = style;
-    node.tag = tag;
-    node.anchor = anchor;
     stack_.push_back(Frame{&node});
   }
   void end() override { stack_.pop_back(); }
@@ -184,6 +178,14 @@ class TreeBuilder final : public NodeReceiver {
     Node* node;
     bool key_placed = false;  // mappings: the last entry's key waits for its value
   };
+
+  Node& place(const Mark& mark, std::string_view tag, std::string_view anchor) {
+    Node& node = place();
+    node.mark = mark;
+    node.tag = tag;
+    node.anchor = anchor;
+    return node;
+  }
 
   // The place of the next node.
   Node& place() {
