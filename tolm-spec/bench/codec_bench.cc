@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <set>
 #include <sstream>
 
 #include "tolm/card/envelope.h"
@@ -202,24 +203,34 @@ PyYamlFigures run_pyyaml() {
   return out;
 }
 
-// Keeps the real time per iteration of our YAML runs while the console shows every run.
+// Keeps the real time per iteration of our YAML runs (the median when runs are repeated)
+// while the console shows every run.
 class YamlFigures : public benchmark::ConsoleReporter {
  public:
+  // The library's own defaults: colours on a terminal only, counters in line.
+  YamlFigures() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
   std::map<std::string, double> ns;  // run name -> real time per iteration
+
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      std::string name = run.benchmark_name();
-      if (run.run_type == Run::RT_Iteration && run.iterations > 0 &&
-          (name == "BM_ReadCardFromYaml" || name == "BM_WriteCardYaml")) {
-        ns[name] = run.GetAdjustedRealTime() *
-                   (run.time_unit == benchmark::kNanosecond ? 1.0
-                    : run.time_unit == benchmark::kMicrosecond ? 1e3
-                    : run.time_unit == benchmark::kMillisecond ? 1e6
-                                                                : 1e9);
-      }
+      const std::string& name = run.run_name.function_name;
+      if (name != "BM_ReadCardFromYaml" && name != "BM_WriteCardYaml") continue;
+      bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+      bool single = run.run_type == Run::RT_Iteration && run.iterations > 0 && !medians_.contains(name);
+      if (!median && !single) continue;
+      if (median) medians_.insert(name);
+      double per_unit = run.time_unit == benchmark::kNanosecond    ? 1.0
+                        : run.time_unit == benchmark::kMicrosecond ? 1e3
+                        : run.time_unit == benchmark::kMillisecond ? 1e6
+                                                                   : 1e9;
+      ns[name] = run.GetAdjustedRealTime() * per_unit;
     }
     ConsoleReporter::ReportRuns(runs);
   }
+
+ private:
+  std::set<std::string> medians_;
 };
 
 void compare_with_pyyaml(const std::map<std::string, double>& ours) {
