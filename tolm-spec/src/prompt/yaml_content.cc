@@ -34,6 +34,27 @@ YamlReadError scalar_failure(const YamlPath& path, yaml::Error e) {
   return error_at_mark(path, e.mark, std::move(e.message));
 }
 
+// A sequence read element by element; an empty plain scalar (whatever its tag) is an
+// empty list; anything else is refused with the wanted part "a sequence".
+template <class Read>
+auto read_sequence(const yaml::Node& node, const YamlPath& path, Read read_item)
+    -> YamlReadResult<std::vector<typename decltype(read_item(node, path))::value_type>> {
+  std::vector<typename decltype(read_item(node, path))::value_type> out;
+  if (is_empty_plain(node)) return out;
+  if (!node.is_sequence()) {
+    return std::unexpected(
+        yaml_error_at(node, path, codec::invalid_type(describe_yaml_node(node), "a sequence")));
+  }
+  out.reserve(node.items.size());
+  for (std::size_t i = 0; i < node.items.size(); ++i) {
+    YamlPath item_path = YamlPath::index_of(path, i);
+    auto item = read_item(node.items[i], item_path);
+    if (!item) return std::unexpected(std::move(item.error()));
+    out.push_back(std::move(*item));
+  }
+  return out;
+}
+
 // ---- Variants without fields ---------------------------------------------------------
 
 YamlReadResult<std::size_t> read_unit_variant(const yaml::Node& node, const YamlPath& path,
@@ -78,15 +99,9 @@ YamlReadResult<Value> generic_value(const yaml::Node& node, const YamlPath& path
       return std::move(*v);
     }
     case yaml::NodeKind::Sequence: {
-      codec::Array items;
-      items.reserve(node.items.size());
-      for (std::size_t i = 0; i < node.items.size(); ++i) {
-        YamlPath item_path = YamlPath::index_of(path, i);
-        auto v = generic_value(node.items[i], item_path, odd_key);
-        if (!v) return v;
-        items.push_back(std::move(*v));
-      }
-      return Value(std::move(items));
+      auto items = read_sequence(node, path, [&](const yaml::Node& item, const YamlPath& at) { return generic_value(item, at, odd_key); });
+      if (!items) return std::unexpected(std::move(items.error()));
+      return Value(std::move(*items));
     }
     case yaml::NodeKind::Mapping:
       break;
@@ -191,15 +206,9 @@ YamlReadResult<Value> json_value(const yaml::Node& node, const YamlPath& path) {
       return std::move(*v);
     }
     case yaml::NodeKind::Sequence: {
-      codec::Array items;
-      items.reserve(node.items.size());
-      for (std::size_t i = 0; i < node.items.size(); ++i) {
-        YamlPath item_path = YamlPath::index_of(path, i);
-        auto v = json_value(node.items[i], item_path);
-        if (!v) return v;
-        items.push_back(std::move(*v));
-      }
-      return Value(std::move(items));
+      auto items = read_sequence(node, path, [&](const yaml::Node& item, const YamlPath& at) { return json_value(item, at); });
+      if (!items) return std::unexpected(std::move(items.error()));
+      return Value(std::move(*items));
     }
     case yaml::NodeKind::Mapping:
       break;
@@ -289,19 +298,7 @@ YamlReadResult<std::string> read_yaml_text(const yaml::Node& node, const YamlPat
 }
 
 YamlReadResult<std::vector<std::string>> read_yaml_texts(const yaml::Node& node, const YamlPath& path) {
-  std::vector<std::string> out;
-  if (is_empty_plain(node)) return out;
-  if (!node.is_sequence()) {
-    return std::unexpected(yaml_error_at(node, path, codec::invalid_type(describe_yaml_node(node), "a sequence")));
-  }
-  out.reserve(node.items.size());
-  for (std::size_t i = 0; i < node.items.size(); ++i) {
-    YamlPath item_path = YamlPath::index_of(path, i);
-    auto text = read_yaml_text(node.items[i], item_path);
-    if (!text) return std::unexpected(std::move(text.error()));
-    out.push_back(std::move(*text));
-  }
-  return out;
+  return read_sequence(node, path, read_yaml_text);
 }
 
 namespace detail {
@@ -332,19 +329,7 @@ YamlReadResult<std::size_t> yaml_field_index(const yaml::Entry& entry, const Yam
 }  // namespace detail
 
 YamlReadResult<std::vector<PortableMessage>> read_yaml_messages(const yaml::Node& node, const YamlPath& path) {
-  std::vector<PortableMessage> out;
-  if (is_empty_plain(node)) return out;
-  if (!node.is_sequence()) {
-    return std::unexpected(yaml_error_at(node, path, codec::invalid_type(describe_yaml_node(node), "a sequence")));
-  }
-  out.reserve(node.items.size());
-  for (std::size_t i = 0; i < node.items.size(); ++i) {
-    YamlPath item_path = YamlPath::index_of(path, i);
-    auto message = read_message(node.items[i], item_path);
-    if (!message) return std::unexpected(std::move(message.error()));
-    out.push_back(std::move(*message));
-  }
-  return out;
+  return read_sequence(node, path, read_message);
 }
 
 YamlReadResult<PromptFormat> read_yaml_prompt_format(const yaml::Node& node, const YamlPath& path) {
