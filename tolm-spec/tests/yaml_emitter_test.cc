@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -233,6 +234,20 @@ TEST(YamlEmitter, TextStyles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(text_under_key(c.text), "k: " + std::string(c.written) + "\n");
+  }
+}
+
+TEST(YamlEmitter, LongTextsStayOnOneLine) {
+  std::string words;
+  for (int i = 0; i < 100; ++i) words += "word" + std::to_string(i) + " x";
+  const std::string cases[] = {words, "a: " + words, "tab\t" + words, "caf\xC3\xA9 " + words};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text.substr(0, 12));
+    std::string written = text_under_key(text);
+    EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 1) << written;
+    auto back = parse_document(written);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(back->entries[0].value.text, text);
   }
 }
 
