@@ -177,6 +177,11 @@ PyYamlFigures run_pyyaml() {
     return out;
   }
   const std::filesystem::path dir = dir_template;
+  if (dir.string().find('\'') != std::string::npos) {
+    std::filesystem::remove(dir);
+    out.skipped = "the temporary directory's name holds a quote";
+    return out;
+  }
   std::ofstream(dir / "card.yaml", std::ios::binary) << yaml_fixture();
   std::ofstream(dir / "pyyaml.py", std::ios::binary) << kPyYamlScript;
   std::string cmd = "python3 '" + (dir / "pyyaml.py").string() + "' '" + (dir / "card.yaml").string() + "' 2>&1";
