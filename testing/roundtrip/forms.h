@@ -98,10 +98,13 @@ std::expected<T, std::string> sample(std::uint64_t seed, GenOptions options = {}
   return value;
 }
 
-// Values for the Python dict form: unsigned integers within the signed 64-bit range.
-inline GenOptions python_range() {
+// Options of value `seed`: every eighth nests to the readers' bound where the type holds a
+// JSON value; for the Python dict form, unsigned integers stay within the signed 64-bit
+// range (a larger Python integer does not convert back to a JSON value).
+inline GenOptions options_of(std::uint64_t seed, bool python = false) {
   GenOptions o;
-  o.signed_range = true;
+  if (seed % 8 == 0) o.deep_to = kDepthBound;
+  o.signed_range = python;
   return o;
 }
 
@@ -110,10 +113,7 @@ RoundTripType round_trip_type(std::string_view name) {
   return RoundTripType{
       name,
       [](std::uint64_t seed) -> std::expected<void, std::string> {
-        // Every eighth value nests to the readers' bound where the type holds a JSON value.
-        GenOptions options;
-        if (seed % 8 == 0) options.deep_to = kDepthBound;
-        Gen gen(seed, options);
+        Gen gen(seed, options_of(seed));
         T v = gen.make<T>();
         if (gen.failure()) return std::unexpected("cannot make a value: " + *gen.failure());
         if (int depth = depth_of(codec::encode_value(v)); gen.deep_made() && depth != kDepthBound) {
@@ -122,11 +122,11 @@ RoundTripType round_trip_type(std::string_view name) {
         return check_forms(v);
       },
       [](std::uint64_t seed) -> codec::Value {
-        auto v = sample<T>(seed, python_range());
+        auto v = sample<T>(seed, options_of(seed, true));
         return v ? codec::encode_value(*v) : codec::Value();
       },
       [](std::uint64_t seed, codec::Value back) -> std::expected<void, std::string> {
-        auto v = sample<T>(seed, python_range());
+        auto v = sample<T>(seed, options_of(seed, true));
         if (!v) return std::unexpected(v.error());
         std::string text = codec::to_json(back);
         return read_back("Python dict", text, codec::decode_value<T>(std::move(back)), *v);
