@@ -1,12 +1,17 @@
 #include "cards.h"
 
+#include <stdlib.h>
+
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <utility>
 #include <variant>
 
 #include "forms.h"
 #include "tolm/cardspec/card_spec.h"
 #include "tolm/cardspec/card_yaml.h"
+#include "tolm/loader/loader.h"
 
 namespace tolm::roundtrip {
 
@@ -55,6 +60,28 @@ std::expected<std::pair<card::CardHelper, cardspec::CardSpec>, std::string> read
   return std::pair{*envelope, std::move(*body)};
 }
 
+// The one card of a card file holding `text`, read by the loader.
+std::expected<loader::LoadedCard, std::string> load_card_file(const std::string& text) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tolm-roundtrip-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return std::unexpected(std::string("no temporary directory"));
+  std::filesystem::path dir(pattern);
+  std::filesystem::path file = dir / "card.yaml";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << text;
+  }
+  auto cards = loader::read_card_file(file, dir);
+  std::error_code ignored;
+  std::filesystem::remove_all(dir, ignored);
+  if (!cards) {
+    std::string why;
+    for (const auto& d : cards.error()) why += d.message + "\n";
+    return std::unexpected(why);
+  }
+  if (cards->size() != 1) return std::unexpected("the file held " + std::to_string(cards->size()) + " cards");
+  return std::move(cards->front());
+}
+
 }  // namespace
 
 std::expected<CardRoundTrip, std::string> check_card(spec::CardKind kind, std::uint64_t seed, bool deep) {
@@ -86,6 +113,14 @@ std::expected<CardRoundTrip, std::string> check_card(spec::CardKind kind, std::u
   auto again = cardspec::write_card_envelope_yaml(back->first, back->second);
   if (!again || *again != *yaml) {
     return std::unexpected(form_failure("YAML card", "written again differently:\n" + again.value_or(""), *yaml));
+  }
+
+  // The card-file loader reads the same text from a file.
+  if (auto loaded = load_card_file(*yaml); !loaded) {
+    return std::unexpected(form_failure("YAML card file", loaded.error(), *yaml));
+  } else if (loaded->kind != card.kind || loaded->api_version != card.api_version ||
+             !(loaded->metadata == card.metadata) || !(loaded->spec == body)) {
+    return std::unexpected(form_failure("YAML card file", "read back different", *yaml));
   }
 
   auto json = cardspec::card_pretty_json(card, body);

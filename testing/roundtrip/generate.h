@@ -278,7 +278,11 @@ void Gen::make_field(const F& f, T& out) {
     }
   }
   for (int tries = 0; tries < 64; ++tries) {
+    // Every other try of a text is a plain word, which most name rules take.
     M m = one();
+    if constexpr (std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>>) {
+      if (tries % 2 == 1) m = word();
+    }
     if constexpr (codec::is_optional<M>::value) {
       if (!m) continue;
     }
