@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace tolm::codec {
 
@@ -171,6 +172,119 @@ bool Object::remove(std::string_view key) {
 }
 
 bool operator==(const Object& a, const Object& b) { return a.members_ == b.members_; }
+
+// Destruction, copying and comparison of containers recurse through the standard
+// containers up to kNestedCalls levels; a container met deeper is put on the work list of
+// the outermost call, which takes it up once its own recursion has unwound. The stack a
+// call uses stays bounded whatever the depth of the tree.
+namespace {
+
+constexpr int kNestedCalls = 48;
+
+// The state of one kind of walk on this thread: how many calls are open, and the work
+// list of the outermost one.
+template <class Work>
+struct Walk {
+  int open = 0;
+  std::vector<Work>* deferred = nullptr;
+};
+
+// Opens a call; the outermost call owns the work list.
+template <class Work>
+class WalkCall {
+ public:
+  WalkCall(Walk<Work>& walk, std::vector<Work>& own) : walk_(walk), outermost_(walk.open == 0) {
+    if (outermost_) walk_.deferred = &own;
+    ++walk_.open;
+  }
+  ~WalkCall() {
+    --walk_.open;
+    if (outermost_) walk_.deferred = nullptr;
+  }
+  WalkCall(const WalkCall&) = delete;
+  WalkCall& operator=(const WalkCall&) = delete;
+  bool outermost() const { return outermost_; }
+
+ private:
+  Walk<Work>& walk_;
+  bool outermost_;
+};
+
+struct CopyWork {
+  Value* to;
+  const Value* from;
+};
+struct CompareWork {
+  const Value* a;
+  const Value* b;
+};
+
+thread_local Walk<Value> release_walk;
+thread_local Walk<CopyWork> copy_walk;
+thread_local Walk<CompareWork> compare_walk;
+
+}  // namespace
+
+void Value::release() noexcept {
+  // An empty container (a moved-from one among them, while a work list grows) has nothing
+  // to hand over.
+  if (const Array* items = std::get_if<Array>(&v_)) {
+    if (items->empty()) return;
+  } else if (std::get<Object>(v_).empty()) {
+    return;
+  }
+  if (release_walk.open >= kNestedCalls) {
+    // Too deep for this call: the outermost call destroys the content later.
+    release_walk.deferred->push_back(std::move(*this));
+    return;
+  }
+  std::vector<Value> later;
+  WalkCall call(release_walk, later);
+  v_ = std::monostate();
+  if (!call.outermost()) return;
+  while (!later.empty()) {
+    Value next = std::move(later.back());
+    later.pop_back();
+    next.v_ = std::monostate();  // may defer more of the tree to `later`
+  }
+}
+
+void Value::copy_container(const Value& other) {
+  if (copy_walk.open >= kNestedCalls) {
+    // Stays null until the outermost call copies it: by then the containers holding this
+    // value have their final size, so its address holds.
+    copy_walk.deferred->push_back(CopyWork{this, &other});
+    return;
+  }
+  std::vector<CopyWork> later;
+  WalkCall call(copy_walk, later);
+  v_ = other.v_;
+  if (!call.outermost()) return;
+  while (!later.empty()) {
+    CopyWork next = later.back();
+    later.pop_back();
+    next.to->v_ = next.from->v_;
+  }
+}
+
+bool Value::containers_equal(const Value& a, const Value& b) {
+  if (a.v_.index() != b.v_.index()) return false;
+  if (compare_walk.open >= kNestedCalls) {
+    // Taken as equal here; the outermost call compares the pair before it answers.
+    compare_walk.deferred->push_back(CompareWork{&a, &b});
+    return true;
+  }
+  std::vector<CompareWork> later;
+  WalkCall call(compare_walk, later);
+  if (!(a.v_ == b.v_)) return false;
+  if (!call.outermost()) return true;
+  while (!later.empty()) {
+    CompareWork next = later.back();
+    later.pop_back();
+    if (!(next.a->v_ == next.b->v_)) return false;
+  }
+  return true;
+}
 
 double Value::number_as_double() const {
   switch (kind()) {

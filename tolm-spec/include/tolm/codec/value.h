@@ -123,6 +123,25 @@ class Value {
   Value(Array a) : v_(std::move(a)) {}
   Value(Object o) : v_(std::move(o)) {}
 
+  // Trees of any depth are destroyed, copied and compared without deep recursion: past a
+  // few dozen levels the deeper parts are handed to a work list of the outermost call.
+  ~Value() {
+    if (holds_container()) release();
+  }
+  Value(const Value& other) {
+    if (other.holds_container()) {
+      copy_container(other);
+    } else {
+      v_ = other.v_;
+    }
+  }
+  Value(Value&&) noexcept = default;
+  Value& operator=(const Value& other) {
+    if (this != &other) *this = Value(other);
+    return *this;
+  }
+  Value& operator=(Value&&) noexcept = default;
+
   ValueKind kind() const { return static_cast<ValueKind>(v_.index()); }
   bool is_null() const { return kind() == ValueKind::Null; }
   bool is_bool() const { return kind() == ValueKind::Bool; }
@@ -152,9 +171,17 @@ class Value {
   // Member lookup on an object; null when this is not an object or the key is absent.
   const Value* get(std::string_view key) const;
 
-  friend bool operator==(const Value& a, const Value& b) { return a.v_ == b.v_; }
+  friend bool operator==(const Value& a, const Value& b) {
+    if (a.holds_container() || b.holds_container()) return containers_equal(a, b);
+    return a.v_ == b.v_;
+  }
 
  private:
+  bool holds_container() const { return v_.index() >= static_cast<std::size_t>(ValueKind::Array); }
+  void release() noexcept;
+  void copy_container(const Value& other);
+  static bool containers_equal(const Value& a, const Value& b);
+
   std::variant<std::monostate, bool, std::int64_t, std::uint64_t, double, std::string, Array,
                Object>
       v_;
