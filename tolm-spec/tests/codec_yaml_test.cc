@@ -188,7 +188,7 @@ TEST(YamlCodec, TextReadsAsItsNodeTreeConverts) {
       // values, tags and styles
       "a: 1\nb: [x, 'y', \"z\", 0x1F, .inf, ~, true, '']\nc: {d: {e: []}}\n",
       "!pre {identifier: x}\n", "a: !pre\n  b: !!str 7\n  c: ! 8\n  d: !x [1]\n", "plain\n",
-      "---\n", "- |\n  text\n- >-\n  folded\n  more\n", "\xEF\xBB\xBFa: 1\n",
+      "---\n", "- |\n  text\n- >-\n  folded\n  more\n", "\xEF\xBB\xBF" "a: 1\n",
       "{1: a, ~: b, !!int 2: c, 'x y': d}\n",
       // failures of conversion, in document order
       "a: !!int x\nb: [1, 2\n", "a: !!int x\nb: !!bool y\n", "a: 1\na: 2\n",
