@@ -15,12 +15,12 @@ namespace tolm::roundtrip {
 struct CardRoundTrip {
   // The nesting of the card's JSON value.
   int depth = 0;
-  // Whether the body held a JSON value, which then reached the bound (kDepthBound).
+  // Whether the body held a JSON or column value, which then reached the bound (kDepthBound).
   bool deep = false;
 };
 
-// Checks card `seed` of `kind` (not External); with `deep`, the body's first JSON value is
-// a chain of containers down to the bound.
+// Checks card `seed` of `kind` (not External); with `deep`, the body's first JSON or column
+// value is a chain of containers down to the bound.
 std::expected<CardRoundTrip, std::string> check_card(spec::CardKind kind, std::uint64_t seed, bool deep);
 
 }  // namespace tolm::roundtrip

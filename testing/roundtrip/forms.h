@@ -17,9 +17,6 @@
 
 namespace tolm::roundtrip {
 
-// The failure text of a form: what was written, cut to a readable length.
-std::string form_failure(std::string_view form, std::string_view what, std::string_view text);
-
 template <class T>
 std::expected<void, std::string> read_back(std::string_view form, std::string_view text,
                                            const codec::ReadResult<T>& back, const T& value) {

@@ -128,11 +128,16 @@ double Gen::number() {
 
 std::size_t Gen::count() { return nesting_ >= options_.nesting ? rng.below(2) : rng.below(4); }
 
+std::optional<int> Gen::take_deep() {
+  if (!options_.deep_to || deep_made_) return std::nullopt;
+  deep_made_ = true;
+  return *options_.deep_to - depth;
+}
+
 codec::Value Gen::value() {
-  if (options_.deep_to && !deep_made_) {
-    deep_made_ = true;
+  if (auto deep = take_deep()) {
     // A chain of arrays and objects from here down to the bound, a scalar at the bottom.
-    int levels = *options_.deep_to - depth;
+    int levels = *deep;
     codec::Value v = rng.one_in(2) ? codec::Value(text()) : codec::Value(codec::Array{});
     if (v.is_array()) --levels;  // the empty array at the bottom is a level itself
     for (int i = 0; i < levels; ++i) {

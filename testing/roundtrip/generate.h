@@ -97,6 +97,9 @@ class Gen {
   int depth = 0;
   // Whether the deep chain was made.
   bool deep_made() const { return deep_made_; }
+  // For the first value asked for that can nest without bound, when this value is to
+  // reach the bound: the containers it is to open (the deep chain is then made).
+  std::optional<int> take_deep();
 
  private:
   template <class T>

@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "forms.h"
-
 namespace tolm::roundtrip {
 
 // The group files.

@@ -38,6 +38,13 @@ inline constexpr int kDepthBound = 127;
 // The nesting of a JSON value: 0 for a scalar, 1 for a container of scalars.
 int depth_of(const codec::Value& v);
 
+// Registers the samples of field checks and installs the stand-in prompt engine (samples.cc);
+// all_types() calls it once.
+void add_samples();
+
+// The failure text of a form: what was written, cut to a readable length.
+std::string form_failure(std::string_view form, std::string_view what, std::string_view text);
+
 // Values per type in a normal run; TOLM_ROUNDTRIP_ITERATIONS raises it.
 std::uint64_t iterations(std::uint64_t normal);
 

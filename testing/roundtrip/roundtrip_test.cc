@@ -18,10 +18,6 @@
 #include <vector>
 
 namespace tolm::roundtrip {
-namespace {
-
-}  // namespace
-
 // Test names and messages show a type by its name.
 void PrintTo(const RoundTripType& type, std::ostream* os) { *os << type.name; }
 
@@ -47,7 +43,7 @@ std::string test_name(const ::testing::TestParamInfo<RoundTripType>& info) {
 INSTANTIATE_TEST_SUITE_P(Described, EveryForm, ::testing::ValuesIn(all_types()), test_name);
 
 // Cards of every kind but External (which has no body) through their YAML and JSON files,
-// every fourth with a body nesting to the readers' bound where it holds a JSON value.
+// every fourth with a body nesting to the readers' bound where it holds a JSON or column value.
 class EveryKind : public ::testing::TestWithParam<spec::CardKind> {};
 
 TEST_P(EveryKind, CardFilesReadBackEqual) {

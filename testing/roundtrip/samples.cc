@@ -1,5 +1,7 @@
 #include "samples.h"
 
+#include "roundtrip.h"
+
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -101,6 +103,12 @@ verify::ComparisonOperator Sample<verify::ComparisonOperator>::make(Gen& g) {
 
 card::data::ColValue Sample<card::data::ColValue>::make(Gen& g) {
   using card::data::ColValue;
+  if (auto deep = g.take_deep()) {
+    // Lists in lists down to the bound, an empty list at the bottom.
+    ColValue v{std::vector<ColValue>{}};
+    for (int i = 1; i < *deep; ++i) v = ColValue(std::vector<ColValue>{std::move(v)});
+    return v;
+  }
   switch (g.rng.below(5)) {
     case 0:
       return ColValue(g.make<std::int64_t>());

@@ -38,10 +38,6 @@
 
 namespace tolm::roundtrip {
 
-// Registers the samples of field checks and installs the stand-in prompt engine; called
-// once before any value is made.
-void add_samples();
-
 // Texts and values that the value rules accept.
 std::string semver_text(Gen& g);     // "1.2.3", "0.10.0-rc.1+b.7"
 std::string uuid_v7_text(Gen& g);    // a version-7 UUID, lower-case hyphenated
