@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "tolm/codec/record.h"
+#include "tolm/codec/yaml_codec.h"
 
 namespace tolm::codec::testing {
 
@@ -72,6 +74,19 @@ struct ShapeExternal : std::variant<Circle, Square, Nothing> {
   using variant::variant;
 };
 using Scalar = std::variant<std::uint64_t, std::string, std::vector<std::string>>;
+
+// A record that holds a free JSON value, and unions that buffer records before reading them.
+struct Payload {
+  std::string id;
+  Value body;
+  friend bool operator==(const Payload&, const Payload&) = default;
+};
+struct Boxed : std::variant<Outer, Payload, Circle> {
+  using variant::variant;
+};
+struct Untagged : std::variant<Payload, Circle> {
+  using variant::variant;
+};
 
 }  // namespace tolm::codec::testing
 
@@ -185,6 +200,26 @@ struct Union<Scalar> {
   static constexpr std::string_view name = "Scalar";
   static constexpr Tagging tagging = Tagging::Untagged;
   static constexpr std::array<std::string_view, 3> names = {"Int", "Text", "List"};
+};
+
+template <>
+struct Record<Payload> {
+  static constexpr std::string_view name = "Payload";
+  static constexpr auto fields =
+      std::make_tuple(field("id", &Payload::id), field("body", &Payload::body));
+};
+template <>
+struct Union<Boxed> {
+  static constexpr std::string_view name = "Boxed";
+  static constexpr Tagging tagging = Tagging::Internal;
+  static constexpr UnionOptions options{.tag = "kind"};
+  static constexpr std::array<std::string_view, 3> names = {"outer", "payload", "circle"};
+};
+template <>
+struct Union<Untagged> {
+  static constexpr std::string_view name = "Untagged";
+  static constexpr Tagging tagging = Tagging::Untagged;
+  static constexpr std::array<std::string_view, 2> names = {"Payload", "Circle"};
 };
 
 }  // namespace tolm::codec
@@ -543,6 +578,175 @@ TEST(RecordRead, DeepNestingFailsInOrder) {
   std::string deep = R"({"inner": ["x"], "other": )";
   for (int i = 0; i < 10000; ++i) deep += "[";
   EXPECT_EQ(text_error<Outer>(deep).rfind("recursion limit exceeded", 0), 0u);
+}
+
+// `levels` nested arrays around 0, as text and as a tree built in code.
+std::string nested_text(int levels) {
+  return std::string(static_cast<std::size_t>(levels), '[') + "0" +
+         std::string(static_cast<std::size_t>(levels), ']');
+}
+Value nested_value(int levels) {
+  Value v(0);
+  for (int i = 0; i < levels; ++i) {
+    Array items;
+    items.push_back(std::move(v));
+    v = Value(std::move(items));
+  }
+  return v;
+}
+
+// A free JSON value held by a record has the readers' one depth bound whatever it is read
+// from: text, a value tree (read directly or as a held copy), YAML, or a copy buffered by a
+// union. The record is one level; its value may open 126 more, not 127.
+TEST(FreeValueRead, NestingIsBoundedAlikeOnEverySource) {
+  struct Source {
+    const char* name;
+    std::function<std::string(int)> read;  // the error text without position, or "ok"
+  };
+  auto message = [](const auto& r) { return r ? std::string("ok") : r.error().message; };
+  auto payload_tree = [](int levels) {
+    Object o;
+    o.push_back("id", "a");
+    o.push_back("body", nested_value(levels));
+    return Value(std::move(o));
+  };
+  const Source sources[] = {
+      {"text",
+       [&](int levels) {
+         return message(decode_json<Payload>(R"({"id": "a", "body": )" + nested_text(levels) + "}"));
+       }},
+      {"value tree", [&](int levels) { return message(decode_value<Payload>(payload_tree(levels))); }},
+      {"held value tree",
+       [&](int levels) {
+         Value tree = payload_tree(levels);
+         ValueSource src(tree, /*held=*/true);
+         return message(read<Payload>(src));
+       }},
+      {"yaml",
+       [&](int levels) {
+         return message(decode_yaml<Payload>("{id: a, body: " + nested_text(levels) + "}"));
+       }},
+      {"text buffered by a union",
+       [&](int levels) {
+         return message(decode_json<Boxed>(R"({"kind": "payload", "id": "a", "body": )" +
+                                           nested_text(levels) + "}"));
+       }},
+      {"value tree buffered by a union",
+       [&](int levels) {
+         Value tree = payload_tree(levels);
+         tree.as_object().push_back("kind", "payload");
+         return message(decode_value<Boxed>(std::move(tree)));
+       }},
+  };
+  for (const Source& s : sources) {
+    SCOPED_TRACE(s.name);
+    EXPECT_EQ(s.read(126), "ok");
+    EXPECT_EQ(s.read(127), "recursion limit exceeded");
+    EXPECT_EQ(s.read(20000), "recursion limit exceeded");
+  }
+}
+
+// Values passed over or collected as unknown keys have the bound too.
+TEST(FreeValueRead, SkippedAndCollectedValuesAreBounded) {
+  for (int levels : {125, 126, 127, 5000}) {
+    SCOPED_TRACE(levels);
+    const std::string expected = levels <= 126 ? "ok" : "recursion limit exceeded";
+    Object outer;
+    outer.push_back("inner", Value(Array{Value("x")}));
+    outer.push_back("other", nested_value(levels));
+    auto skipped = decode_value<Outer>(Value(std::move(outer)));
+    EXPECT_EQ(skipped ? "ok" : skipped.error().message, expected);
+    Object loose;
+    loose.push_back("id", "a");
+    loose.push_back("other", nested_value(levels));
+    auto collected = decode_value<Loose>(Value(std::move(loose)));
+    EXPECT_EQ(collected ? "ok" : collected.error().message, expected);
+    if (levels < 1000) {
+      EXPECT_EQ(text_error<Outer>(R"({"inner": ["x"], "other": )" + nested_text(levels) + "}")
+                    .substr(0, expected.size()),
+                expected);
+    }
+  }
+}
+
+// A key repeated in a map that a union buffers before reading it is refused as it is when
+// the record is read straight from the text, at the same place: each buffered text below
+// is the direct text with the tag added after the repeat.
+TEST(UnionRead, RepeatedKeysInBufferedTextAreRefusedLikeDirectOnes) {
+  struct Case {
+    std::string direct;    // read as the record
+    std::string buffered;  // read as a union buffering it
+    std::string (*read_direct)(std::string_view);
+    std::string (*read_buffered)(std::string_view);
+  };
+  const Case cases[] = {
+      {R"({"radius": 1, "radius": 2})", R"({"radius": 1, "radius": 2, "kind": "circle"})",
+       text_error<Circle>, text_error<ShapeInternal>},
+      {R"({"radius": 1, "radius": 2})", R"({"radius": 1, "radius": 2, "kind": "circle"})",
+       text_error<Circle>, text_error<Boxed>},
+      {"{\"inner\": {\"name\": \"x\",\n \"count\": 1, \"name\": \"y\"}}",
+       "{\"inner\": {\"name\": \"x\",\n \"count\": 1, \"name\": \"y\"}, \"kind\": \"outer\"}",
+       text_error<Outer>, text_error<Boxed>},
+      {R"({"inner": ["x"], "size": 1, "other": {"a": 1, "a": 2}, "size": 2})",
+       R"({"inner": ["x"], "size": 1, "other": {"a": 1, "a": 2}, "size": 2, "kind": "outer"})",
+       text_error<Outer>, text_error<Boxed>},
+      {R"({"id": "a", "body": {"b": 1, "b": 2}, "id": "c"})",
+       R"({"id": "a", "body": {"b": 1, "b": 2}, "id": "c", "kind": "payload"})",
+       text_error<Payload>, text_error<Boxed>},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buffered);
+    const std::string direct = c.read_direct(c.direct);
+    EXPECT_EQ(direct.rfind("duplicate field `", 0), 0u) << direct;
+    EXPECT_EQ(c.read_buffered(c.buffered), direct);
+  }
+}
+
+// Where the union itself meets the repeat (a tag given twice) or buffers the record whole
+// (externally and adjacently tagged content, untagged alternatives).
+TEST(UnionRead, RepeatedKeysInBufferedTextAtTheirPlace) {
+  const std::pair<std::string, std::string> cases[] = {
+      {text_error<ShapeInternal>(R"({"kind": "circle", "radius": 1, "kind": "square"})"),
+       "duplicate field `kind` at line 1 column 38"},
+      {text_error<ShapeAdjacent>(R"({"kind": "circle", "value": {"radius": 1}, "kind": "circle"})"),
+       "duplicate field `kind` at line 1 column 49"},
+      {text_error<ShapeAdjacent>(R"({"kind": "circle", "value": {"radius": 1}, "value": {}})"),
+       "duplicate field `value` at line 1 column 50"},
+      {text_error<ShapeAdjacent>(R"({"kind": "circle", "value": {"radius": 1, "radius": 2}})"),
+       "duplicate field `radius` at line 1 column 50"},
+      {text_error<ShapeAdjacentStrict>(R"({"spec": {"radius": 1, "radius": 2}, "kind": "circle"})"),
+       "duplicate field `radius` at line 1 column 31"},
+      {text_error<ShapeExternal>(R"({"circle": {"radius": 1, "radius": 2}})"),
+       "duplicate field `radius` at line 1 column 33"},
+      {text_error<Untagged>(R"({"radius": 1, "radius": 2})"),
+       "data did not match any variant of untagged enum Untagged at line 1 column 26"},
+  };
+  for (const auto& [got, expected] : cases) EXPECT_EQ(got, expected);
+}
+
+// JSON values keep the later value of a repeated key wherever they stand, buffered or not,
+// and so do unknown keys passed over or collected.
+TEST(UnionRead, JsonValuesInBufferedTextKeepTheLaterValue) {
+  Object later;
+  later.push_back("b", 2);
+  later.push_back("c", Value(Array{Value(Object{{"d", 4}})}));
+  const Payload expected{"a", Value(later)};
+  const std::string body = R"({"b": 1, "c": [{"d": 3, "d": 4}], "b": 2})";
+  auto direct = decode_json<Payload>(R"({"id": "a", "body": )" + body + "}");
+  ASSERT_TRUE(direct) << direct.error().to_string();
+  EXPECT_EQ(*direct, expected);
+  for (const std::string& text : {R"({"kind": "payload", "id": "a", "body": )" + body + "}",
+                                  R"({"id": "a", "body": )" + body + R"(, "kind": "payload"})"}) {
+    auto boxed = decode_json<Boxed>(text);
+    ASSERT_TRUE(boxed) << boxed.error().to_string();
+    EXPECT_EQ(std::get<Payload>(*boxed), expected);
+  }
+  auto untagged = decode_json<Untagged>(R"({"id": "a", "body": )" + body + "}");
+  ASSERT_TRUE(untagged) << untagged.error().to_string();
+  EXPECT_EQ(std::get<Payload>(*untagged), expected);
+  EXPECT_EQ(*parse_json(body), Value(later));
+  // Unknown keys: passed over by Outer, whatever their number.
+  EXPECT_EQ(text_error<Boxed>(R"({"kind": "outer", "inner": ["x"], "z": 1, "z": 2})"), "ok");
 }
 
 }  // namespace

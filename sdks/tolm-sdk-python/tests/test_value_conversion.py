@@ -108,23 +108,47 @@ class CycleDump:
         return {"again": self}
 
 
-def deep(n):
-    v = 0
-    for _ in range(n):
-        v = [v]
-    return v
-
-
 @pytest.mark.parametrize("value", [self_containing_list(), self_containing_dict(), SelfDump(), CycleDump()])
 def test_a_container_that_contains_itself_fails_instead_of_overflowing(value):
     with pytest.raises(ValueError, match="Circular reference detected"):
         t.json_roundtrip(value)
 
 
-def test_nesting_is_bounded():
-    assert t.json_roundtrip(deep(127)) == deep(127)
+class Dumps:
+    def __init__(self, inner):
+        self.inner = inner
+
+    def model_dump(self):
+        return {"inner": self.inner}
+
+
+# Each way of nesting, as deep as the readers accept and far deeper: the conversion
+# refuses the deep one in order instead of exhausting the stack.
+NESTINGS = {
+    "list": (lambda v: [v], lambda v: [v]),
+    "tuple": (lambda v: (v,), lambda v: [v]),
+    "dict": (lambda v: {"k": v}, lambda v: {"k": v}),
+}
+
+
+def nest(wrap, n):
+    v = 0
+    for _ in range(n):
+        v = wrap(v)
+    return v
+
+
+@pytest.mark.parametrize("kind", ["list", "tuple", "dict"])
+def test_nesting_is_bounded(kind):
+    wrap, expected_wrap = NESTINGS[kind]
+    assert t.json_roundtrip(nest(wrap, 127)) == nest(expected_wrap, 127)
     with pytest.raises(ValueError, match="recursion limit exceeded"):
-        t.json_roundtrip(deep(100000))
+        t.json_roundtrip(nest(wrap, 100000))
+
+
+def test_nesting_through_model_dump_is_bounded():
+    with pytest.raises(ValueError, match="recursion limit exceeded"):
+        t.json_roundtrip(nest(Dumps, 100000))
 
 
 def test_repeated_but_not_nested_containers_are_fine():

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <iterator>
+#include <utility>
 #include <cmath>
 #include <cstring>
 
@@ -21,9 +22,15 @@ namespace {
 struct Scratch {
   std::vector<Member> members;
   std::vector<Value> items;
+  // For a buffered copy of JSON text: where each key gathered in `members` ends, the
+  // repeated keys of the map just read, and every repeat of the copy.
+  std::vector<std::size_t> key_ends;
+  std::vector<std::size_t> repeated;
+  std::vector<JsonTextSource::Repeat>* repeats = nullptr;
 };
 
-template <class S>
+// kBuffer: a buffered copy of JSON text (JsonTextSource::buffer), keeping repeated keys.
+template <bool kBuffer = false, class S>
 ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
   auto tok = src.peek();
   if (!tok) return std::unexpected(std::move(tok.error()));
@@ -53,7 +60,7 @@ ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
         auto more = src.next_element();
         if (!more) return std::unexpected(std::move(more.error()));
         if (!*more) break;
-        auto item = read_value_from(src, scratch);
+        auto item = read_value_from<kBuffer>(src, scratch);
         if (!item) return item;
         scratch.items.push_back(std::move(*item));
       }
@@ -66,19 +73,33 @@ ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
     case Token::Object: {
       if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
       const std::size_t base = scratch.members.size();
+      const std::size_t key_base = scratch.key_ends.size();
       while (true) {
         auto key = src.next_key();
         if (!key) return std::unexpected(std::move(key.error()));
         if (!*key) break;
         std::string k(**key);
-        auto item = read_value_from(src, scratch);
+        if constexpr (kBuffer) scratch.key_ends.push_back(src.offset());
+        auto item = read_value_from<kBuffer>(src, scratch);
         if (!item) return item;
         scratch.members.push_back(Member{std::move(k), std::move(*item)});
       }
-      // A key met again keeps its first place and takes the later value.
-      Object members(std::vector<Member>(std::make_move_iterator(scratch.members.begin() + base),
-                                         std::make_move_iterator(scratch.members.end())));
+      std::vector<Member> gathered(std::make_move_iterator(scratch.members.begin() + base),
+                                   std::make_move_iterator(scratch.members.end()));
       scratch.members.resize(base);
+      Object members;
+      if constexpr (kBuffer) {
+        members = Object::keeping_repeats(std::move(gathered), &scratch.repeated);
+        for (std::size_t i : scratch.repeated) {
+          scratch.repeats->push_back(
+              JsonTextSource::Repeat{std::as_const(members).members()[i].key, scratch.key_ends[key_base + i]});
+        }
+        scratch.repeated.clear();
+        scratch.key_ends.resize(key_base);
+      } else {
+        // A key met again keeps its first place and takes the later value.
+        members = Object(std::move(gathered));
+      }
       if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
       return Value(std::move(members));
     }
@@ -323,15 +344,41 @@ ReadResult<void> ValueSource::end_array(std::size_t count) {
 }
 
 ReadResult<void> ValueSource::skip() {
-  advance();
+  auto v = take(false);
+  if (!v) return std::unexpected(std::move(v.error()));
   return {};
 }
 
-ReadResult<Value> ValueSource::hold() {
-  Value v = std::move(*current());
+ReadResult<Value> ValueSource::take(bool as_json_value) {
+  Value* root = current();
+  // Every container of the value, with the containers its reading would have open.
+  std::vector<std::pair<Value*, int>> open;
+  if (root->is_array() || root->is_object()) open.emplace_back(root, 1);
+  while (!open.empty()) {
+    auto [v, level] = open.back();
+    open.pop_back();
+    if (depth() + level >= kRecursionLimit) {
+      return std::unexpected(ReadError{std::string(syntax::kRecursionLimitExceeded)});
+    }
+    auto visit = [&](Value& inner) {
+      if (inner.is_array() || inner.is_object()) open.emplace_back(&inner, level + 1);
+    };
+    if (v->is_array()) {
+      for (Value& item : v->as_array()) visit(item);
+    } else {
+      Object& members = v->as_object();
+      if (as_json_value) members.collapse_repeats();
+      for (Member& m : members) visit(m.value);
+    }
+  }
+  Value v = std::move(*root);
   advance();
   return v;
 }
+
+ReadResult<Value> ValueSource::hold() { return take(true); }
+
+ReadResult<Value> ValueSource::buffer() { return take(false); }
 
 // ---------------------------------------------------------------------------------------
 // JsonTextSource
@@ -354,8 +401,22 @@ ReadError JsonTextSource::error_at(std::string_view message, std::size_t index) 
 
 ReadError JsonTextSource::fix(ReadError e) {
   if (e.has_position()) return e;
-  ReadError placed = error(e.message);
-  return placed;
+  // A key refused as repeated while a buffered copy was read again goes where a record
+  // read straight from the text refuses it: just past the repeat, the latest one of that
+  // key buffered so far. (With a colon pending, the reader refuses the key it has just
+  // been given, at the cursor.)
+  if (!colon_pending_ && !repeats_.empty()) {
+    for (auto r = repeats_.rbegin(); r != repeats_.rend(); ++r) {
+      if (e.message == duplicate_field(r->key).message) return error_at(e.message, r->end);
+    }
+  }
+  return error(e.message);
+}
+
+ReadResult<Value> JsonTextSource::buffer() {
+  Scratch scratch;
+  scratch.repeats = &repeats_;
+  return read_value_from<true>(*this, scratch);
 }
 
 int JsonTextSource::skip_whitespace() {

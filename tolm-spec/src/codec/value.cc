@@ -78,8 +78,47 @@ Object::Object(std::vector<Member> members) : members_(std::move(members)) {
   members_.erase(members_.begin() + static_cast<std::ptrdiff_t>(kept), members_.end());
 }
 
+Object Object::keeping_repeats(std::vector<Member> members, std::vector<std::size_t>* repeated) {
+  Object out;
+  out.members_ = std::move(members);
+  const std::size_t n = out.members_.size();
+  bool repeats = false;
+  auto note = [&](std::size_t i) {
+    repeats = true;
+    if (repeated) repeated->push_back(i);
+  };
+  if (n <= kIndexFrom) {
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t k = 0; k < i; ++k) {
+        if (out.members_[k].key == out.members_[i].key) {
+          note(i);
+          break;
+        }
+      }
+    }
+  } else {
+    out.allocate_index(table_size_for(n));
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::size_t hash = hash_key(out.members_[i].key);
+      if (out.position_hashed(out.members_[i].key, hash) != npos) {
+        note(i);
+      } else {
+        out.index_member(i, hash);
+      }
+    }
+  }
+  if (repeats) out.allocate_index(0);
+  return out;
+}
+
+void Object::collapse_repeats() {
+  if (!has_repeats()) return;
+  index_.reset();
+  *this = Object(std::move(members_));
+}
+
 std::size_t Object::position(std::string_view key) const {
-  if (!index_) {
+  if (slots() == 0) {
     for (std::size_t i = 0; i < members_.size(); ++i) {
       if (members_[i].key == key) return i;
     }
@@ -116,6 +155,7 @@ void Object::allocate_index(std::size_t slots) {
 }
 
 void Object::rebuild_index() {
+  if (has_repeats()) return;  // searched member by member
   index_.reset();
   if (members_.size() <= kIndexFrom) return;
   allocate_index(table_size_for(members_.size()));

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "tolm/codec/record.h"
 #include "tolm/codec/try.h"
@@ -32,7 +33,7 @@ codec::ReadResult<U> read_merged(codec::Source& src, std::string_view expected, 
   TOLM_ASSIGN_OR_RETURN(auto tok, src.peek());
   if (tok != codec::Token::Object) return std::unexpected(src.invalid_type(expected));
   TOLM_TRY(src.begin_object());
-  codec::Object rest;
+  std::vector<codec::Member> rest;
   while (true) {
     TOLM_ASSIGN_OR_RETURN(auto key, src.next_key());
     if (!key) break;
@@ -43,11 +44,11 @@ codec::ReadResult<U> read_merged(codec::Source& src, std::string_view expected, 
       return std::unexpected(src.fix(std::move(mine.error())));
     }
     if (*mine) continue;
-    TOLM_ASSIGN_OR_RETURN(auto v, src.hold());
-    rest.push_back(std::move(k), std::move(v));
+    TOLM_ASSIGN_OR_RETURN(auto v, src.buffer());
+    rest.push_back(codec::Member{std::move(k), std::move(v)});
   }
   TOLM_TRY(src.end_object());
-  codec::Value held(std::move(rest));
+  codec::Value held(codec::Object::keeping_repeats(std::move(rest)));
   codec::ValueSource inner(held, /*held=*/true, src);
   auto out = codec::read<U>(inner);
   if (!out) return std::unexpected(src.fix(std::move(out.error())));

@@ -65,8 +65,15 @@ class Source {
 
   // Skips one value (bounded in depth like reading).
   virtual ReadResult<void> skip();
-  // Reads one value into a held copy (for unions that must look before they read).
+  // Reads one value as a JSON value (bounded in depth like reading): a key repeated in a
+  // map keeps its first position and takes the later value.
   virtual ReadResult<Value> hold();
+  // Reads one value into a held copy that a reader will read again as records (for unions
+  // that must look before they read). A key repeated in a map is kept as often as it was
+  // given (Object::keeping_repeats), so that the record reading the copy refuses it as a
+  // record read straight from this source would; reading a part of the copy as a JSON
+  // value (hold) gives it the later value again.
+  virtual ReadResult<Value> buffer() { return hold(); }
 
   // Gives an error without position the position where reading stopped (text sources).
   virtual ReadError fix(ReadError error) { return error; }
@@ -165,6 +172,7 @@ class ValueSource final : public Source {
   ReadResult<void> end_array(std::size_t count) override;
   ReadResult<void> skip() override;
   ReadResult<Value> hold() override;
+  ReadResult<Value> buffer() override;
   bool is_held() const override { return held_; }
   bool reads_position_keys() const override { return position_keys_; }
   int depth() const override { return base_depth_ + static_cast<int>(stack_.size()); }
@@ -180,6 +188,9 @@ class ValueSource final : public Source {
   void advance();
   // Opens the container at the cursor (an object or an array), bounded in depth.
   ReadResult<void> enter();
+  // Takes the value at the cursor whole, refused when reading it would nest deeper than
+  // the bound; `as_json_value` collapses the keys a buffered copy kept repeated.
+  ReadResult<Value> take(bool as_json_value);
 
   Value* root_;
   bool root_taken_ = false;
@@ -214,9 +225,19 @@ class JsonTextSource final : public Source {
   void abandon_object() override;
   void abandon_array() override;
   int depth() const override { return kRecursionLimit - remaining_depth_; }
+  ReadResult<Value> buffer() override;
 
   // After the top-level value: only whitespace may follow.
   ReadResult<void> finish();
+  // The byte offset of the cursor in the text.
+  std::size_t offset() const { return i_; }
+
+  // A key met again in one map of a buffered copy: its text, and the offset just past it,
+  // where a record read straight from the text refuses it. Kept in text order.
+  struct Repeat {
+    std::string key;
+    std::size_t end;
+  };
 
  private:
   int skip_whitespace();  // next byte or -1 at the end, not consumed
@@ -238,6 +259,7 @@ class JsonTextSource final : public Source {
   bool colon_pending_ = false;
   std::vector<bool> first_;
   std::string scratch_;
+  std::vector<Repeat> repeats_;
 };
 
 // Reads one complete JSON document into a value.

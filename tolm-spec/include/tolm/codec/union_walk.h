@@ -96,7 +96,7 @@ ReadResult<V> read_external(Source& src) {
   if (*tok != Token::Object) {
     return std::unexpected(src.invalid_type("enum " + std::string(Union<V>::name)));
   }
-  auto held = src.hold();
+  auto held = src.buffer();
   if (!held) return std::unexpected(std::move(held.error()));
   auto& obj = held->as_object();
   if (obj.size() != 1) {
@@ -148,7 +148,7 @@ ReadResult<V> read_internal(Source& src) {
     return std::unexpected(
         src.invalid_type("internally tagged enum " + std::string(Union<V>::name)));
   }
-  auto held = src.hold();
+  auto held = src.buffer();
   if (!held) return std::unexpected(std::move(held.error()));
   Value rest;
   std::size_t index = 0;
@@ -224,7 +224,7 @@ ReadResult<V> read_adjacent(Source& src) {
   if (*tok != Token::Object && *tok != Token::Array) {
     return std::unexpected(src.invalid_type(expected));
   }
-  auto held = src.hold();
+  auto held = src.buffer();
   if (!held) return std::unexpected(std::move(held.error()));
   Value* tag_value = nullptr;
   Value* body = nullptr;
@@ -242,8 +242,10 @@ ReadResult<V> read_adjacent(Source& src) {
   } else {
     for (auto& m : held->as_object()) {
       if (m.key == tag) {
+        if (tag_value) return std::unexpected(src.fix(duplicate_field(tag)));
         tag_value = &m.value;
       } else if (m.key == content) {
+        if (body) return std::unexpected(src.fix(duplicate_field(content)));
         body = &m.value;
         content_first = tag_value == nullptr;
       } else if constexpr (union_options<V>.unknown == Unknown::Refuse) {
@@ -362,7 +364,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
         if (!r) return fail(std::move(r.error()));
         out = std::move(*r);
       } else {
-        auto v = src.hold();
+        auto v = src.buffer();
         if (!v) return fail(std::move(v.error()));
         held = std::move(*v);
       }
@@ -385,7 +387,7 @@ ReadResult<V> read_adjacent_in_order(Source& src) {
 
 template <class V>
 ReadResult<V> read_untagged(Source& src) {
-  auto held = src.hold();
+  auto held = src.buffer();
   if (!held) return std::unexpected(std::move(held.error()));
   for (std::size_t i = 0; i < alternatives_v<V>; ++i) {
     Value copy = *held;
