@@ -567,10 +567,10 @@ TEST(CardYaml, ColumnValues) {
                        "          - 1.0\n"
                        "          - 2.5e-7\n"
                        "          - '0123'\n"
-                       "          - yes\n"
+                       "          - 'yes'\n"
                        "          - ''\n"
                        "          - true\n"
-                       "          - 2026-01-02T03:04:05.500Z\n"
+                       "          - '2026-01-02T03:04:05.500Z'\n"
                        "          - - []\n"),
             std::string::npos)
       << *text;
@@ -651,7 +651,7 @@ constexpr const char* kFullEnvelope =
     "  labels:\n"
     "    empty: ''\n"
     "    flag: 'true'\n"
-    "    mood: yes\n"
+    "    mood: 'yes'\n"
     "    ratio: '1.5'\n"
     "    zip: '0123'\n"
     "  annotations:\n"
@@ -884,7 +884,7 @@ TEST(CardYamlEnvelope, AwkwardTextsReadBackAsTheSameText) {
   envelope.status = status;
   auto text = write_card_envelope_yaml(envelope, data_spec());
   ASSERT_TRUE(text) << text.error().message;
-  for (std::string_view quoted : {"'1.0'", "'null'", "'~'", "'0x1F'", "' lead'", "'a: b'"}) {
+  for (std::string_view quoted : {"'yes'", "'1.0'", "'null'", "'~'", "'0x1F'", "'2024-01-01'", "' lead'", "'a: b'"}) {
     EXPECT_NE(text->find(quoted), std::string::npos) << quoted << "\n" << *text;
   }
   expect_reads_back(envelope, data_spec(), *text);

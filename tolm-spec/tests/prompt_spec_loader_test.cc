@@ -314,7 +314,9 @@ TEST(PromptSpecLoad, YamlScalarsWhereTextIsDue) {
     EXPECT_EQ(a.system, c.system) << c.yaml;
   }
   // A model key without a value is the empty model id (the stand-in engine refuses it).
-  EXPECT_EQ(*read_prompt_spec("provider: openai\nmodel:\n", kYaml), (AuthoredPrompt{.model = ""}));
+  AuthoredPrompt empty_model{};
+  empty_model.model = "";
+  EXPECT_EQ(*read_prompt_spec("provider: openai\nmodel:\n", kYaml), empty_model);
   EXPECT_EQ(read_prompt_spec("provider: openai\nmodel: m\nsettings:\n  stop_sequences: !!str\n", kYaml)
                 ->settings->stop_sequences,
             std::vector<std::string>{});

@@ -195,7 +195,7 @@ TEST(NonSecretValueYaml, TypeThenValue) {
       {R"({"type": "number", "value": -0.5})", "type: number\nvalue: -0.5\n"},
       {R"({"type": "number", "value": 1e100})", "type: number\nvalue: 1e100\n"},
       {R"({"type": "bool", "value": false})", "type: bool\nvalue: false\n"},
-      {R"({"type": "str", "value": "yes"})", "type: str\nvalue: yes\n"},
+      {R"({"type": "str", "value": "yes"})", "type: str\nvalue: 'yes'\n"},
       {R"({"type": "str", "value": "1.0"})", "type: str\nvalue: '1.0'\n"},
       {R"({"type": "str", "value": "two\nlines"})", "type: str\nvalue: |-\n  two\n  lines\n"},
       {R"({"type": "list", "value": []})", "type: list\nvalue: []\n"},

@@ -314,7 +314,7 @@ TEST(VerifierYaml, ConditionChainsNest) {
        "path: $\n"
        "operator: equals\n"
        "expected:\n"
-       "  z: yes\n"
+       "  z: 'yes'\n"
        "  a: 'true'\n"
        "  m: ''\n"
        "  n: []\n"

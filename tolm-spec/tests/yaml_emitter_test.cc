@@ -96,7 +96,7 @@ TEST(YamlEmitter, CardLayout) {
             "  name: demo\n"
             "  labels:\n"
             "    flag: 'true'\n"
-            "    mood: yes\n"
+            "    mood: 'yes'\n"
             "  bump: !pre\n"
             "    identifier: rc.1\n"
             "tags:\n"
@@ -183,17 +183,38 @@ TEST(YamlEmitter, TextStyles) {
       {"-0123", "'-0123'"},
       {"12345678901234567890123456789012345678901234567890",
        "'12345678901234567890123456789012345678901234567890'"},
-      // only the listed words count
-      {"yes", "yes"},
-      {"no", "no"},
-      {"on", "on"},
+      // texts that readers of the older YAML rules take for something else
+      {"yes", "'yes'"},
+      {"No", "'No'"},
+      {"ON", "'ON'"},
+      {"off", "'off'"},
+      {"=", "'='"},
+      {"<<", "'<<'"},
+      {"1_000", "'1_000'"},
+      {"-0b1_0", "'-0b1_0'"},
+      {"0x_F", "'0x_F'"},
+      {"1_0.5", "'1_0.5'"},
+      {".5_0", "'.5_0'"},
+      {"12:30", "'12:30'"},
+      {"-1:30:00.5", "'-1:30:00.5'"},
+      {"2024-01-01", "'2024-01-01'"},
+      {"2024-1-2T3:04:05.5Z", "'2024-1-2T3:04:05.5Z'"},
+      {"2024-01-02 03:04:05 +1", "'2024-01-02 03:04:05 +1'"},
+      {"2024-01-02T03:04:05.500Z", "'2024-01-02T03:04:05.500Z'"},
+      // words and shapes that no YAML reader takes for anything but text
+      {"y", "y"},
+      {"n", "n"},
+      {"yEs", "yEs"},
       {"tRUE", "tRUE"},
       {"nan", "nan"},
       {"-.nan", "-.nan"},
-      {"1_000", "1_000"},
       {"0x", "0x"},
-      {"2024-01-02T03:04:05.500Z", "2024-01-02T03:04:05.500Z"},
-      {"12:30", "12:30"},
+      {"12:60", "12:60"},
+      {"1:2:3x", "1:2:3x"},
+      {"2024-1-1", "2024-1-1"},
+      {"2024-01-01 release", "2024-01-01 release"},
+      {"1.2.3", "1.2.3"},
+      {"1e5x", "1e5x"},
       // plain where YAML allows it, else quoted
       {"hello world", "hello world"},
       {"h\xC3\xA9llo \xE2\x9C\x93", "h\xC3\xA9llo \xE2\x9C\x93"},
@@ -234,6 +255,21 @@ TEST(YamlEmitter, TextStyles) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(text_under_key(c.text), "k: " + std::string(c.written) + "\n");
+  }
+}
+
+// A date-time value is written plain: every YAML reader takes it for the date-time it
+// is. The same text as a text is quoted (above).
+TEST(YamlEmitter, DateTimeValuesStayPlain) {
+  for (std::string_view at : {"2024-01-02T03:04:05.500Z", "2024-01-02T03:04:05Z"}) {
+    Emitter out;
+    out.begin_mapping();
+    out.text("at");
+    out.timestamp(at);
+    out.end_mapping();
+    auto written = out.finish();
+    ASSERT_TRUE(written.has_value()) << written.error().message;
+    EXPECT_EQ(*written, "at: " + std::string(at) + "\n");
   }
 }
 
@@ -377,6 +413,12 @@ const std::string kAwkward[] = {
     "inner  spaces",
     "trailing  ",
     "key: value",
+    "yes",
+    "off",
+    "<<",
+    "1_000",
+    "12:30",
+    "2024-01-01",
     "a:b",
     "a:",
     ":",

@@ -74,6 +74,105 @@ bool reads_as_non_string(std::string_view s) {
          looks_like_integer(s) || looks_like_float(s);
 }
 
+// Counts the characters of `s` from `i` on that are digits or, when `underscores`,
+// "_", and moves `i` past them.
+std::size_t take_digits(std::string_view s, std::size_t& i, bool underscores) {
+  std::size_t start = i;
+  while (i < s.size() && (is_digit(s[i]) || (underscores && s[i] == '_'))) ++i;
+  return i - start;
+}
+
+// A number as the older YAML rules read it: "_" separators in integers ("1_000",
+// "0b1_0", "0x_F") and floats ("1_0.5"), and sexagesimal integers and floats ("1:30",
+// "-1:30:00.5").
+bool looks_like_yaml11_number(std::string_view s) {
+  if (!s.empty() && (s[0] == '+' || s[0] == '-')) s.remove_prefix(1);
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'b')) {
+    bool hex = s[1] == 'x';
+    for (char c : s.substr(2)) {
+      bool ok = c == '_' || (hex ? (is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'))
+                                 : (c == '0' || c == '1'));
+      if (!ok) return false;
+    }
+    return true;
+  }
+  std::size_t i = 0;
+  if (s.empty() || !is_digit(s[0])) {
+    // ".5_0" and the like: a point, then digits.
+    if (s.size() < 2 || s[0] != '.') return false;
+    i = 1;
+    if (take_digits(s, i, true) == 0) return false;
+  } else {
+    take_digits(s, i, true);
+    bool sexagesimal = false;
+    while (i < s.size() && s[i] == ':') {
+      // Each further part is one or two digits, the first of two from 0 to 5.
+      std::size_t start = ++i;
+      std::size_t n = take_digits(s, i, false);
+      if (n == 0 || n > 2 || (n == 2 && s[start] > '5')) return false;
+      sexagesimal = true;
+    }
+    if (i == s.size()) return true;
+    if (s[i] != '.') return false;
+    ++i;
+    take_digits(s, i, true);
+    if (sexagesimal) return i == s.size();
+  }
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i == s.size() || (s[i] != '+' && s[i] != '-')) return false;
+    ++i;
+    if (take_digits(s, i, false) == 0) return false;
+  }
+  return i == s.size();
+}
+
+// A date ("2024-01-01") or a date-time ("2024-1-2T3:04:05.5Z", "2024-01-02 03:04:05 +1")
+// as the older YAML rules read them.
+bool looks_like_yaml11_timestamp(std::string_view s) {
+  std::size_t i = 0;
+  auto digits = [&](std::size_t min, std::size_t max) {
+    std::size_t start = i;
+    while (i < s.size() && i - start < max && is_digit(s[i])) ++i;
+    return i - start >= min;
+  };
+  auto at = [&](char c) {
+    if (i < s.size() && s[i] == c) return ++i, true;
+    return false;
+  };
+  if (!digits(4, 4) || !at('-')) return false;
+  std::size_t date_start = i;
+  if (!digits(1, 2) || !at('-') || !digits(1, 2)) return false;
+  if (i == s.size()) return i - date_start == 5;  // a bare date has two-digit parts
+  if (s[i] == 'T' || s[i] == 't') {
+    ++i;
+  } else {
+    std::size_t blanks = 0;
+    while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i, ++blanks;
+    if (blanks == 0) return false;
+  }
+  if (!digits(1, 2) || !at(':') || !digits(2, 2) || !at(':') || !digits(2, 2)) return false;
+  if (at('.')) digits(0, s.size());
+  while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i;
+  if (i == s.size() || at('Z')) return i == s.size();
+  if (!at('+') && !at('-')) return false;
+  if (!digits(1, 2)) return false;
+  if (at(':') && !digits(2, 2)) return false;
+  return i == s.size();
+}
+
+// Whether a reader of the older YAML rules would read this plain scalar as something
+// other than the text: their further booleans, numbers and dates, and the "=" and "<<"
+// keys.
+bool reads_as_non_string_in_yaml11(std::string_view s) {
+  static constexpr std::string_view kWords[] = {"yes", "Yes", "YES", "no",  "No",  "NO",  "on",
+                                                "On",  "ON",  "off", "Off", "OFF", "=",   "<<"};
+  for (std::string_view word : kWords) {
+    if (s == word) return true;
+  }
+  return looks_like_yaml11_number(s) || looks_like_yaml11_timestamp(s);
+}
+
 // Line breaks that only escapes keep: carriage return, U+0085, U+2028, U+2029.
 bool has_other_break(std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
@@ -93,10 +192,13 @@ bool has_other_break(std::string_view s) {
 
 // The style asked of libyaml; it falls back from plain to single quotes to double
 // quotes, and from a literal block to double quotes, where the text needs it.
-yaml_scalar_style_t text_style(std::string_view s) {
+// A date-time value (`timestamp`) is written plain where an older reader would take
+// it for a date-time, which it is.
+yaml_scalar_style_t text_style(std::string_view s, bool is_timestamp = false) {
   if (has_other_break(s)) return YAML_DOUBLE_QUOTED_SCALAR_STYLE;
   if (s.find('\n') != std::string_view::npos) return YAML_LITERAL_SCALAR_STYLE;
   if (reads_as_non_string(s)) return YAML_SINGLE_QUOTED_SCALAR_STYLE;
+  if (!is_timestamp && reads_as_non_string_in_yaml11(s)) return YAML_SINGLE_QUOTED_SCALAR_STYLE;
   return YAML_PLAIN_SCALAR_STYLE;
 }
 
@@ -217,6 +319,10 @@ EmitResult Emitter::end_sequence() {
 
 EmitResult Emitter::text(std::string_view text) {
   return impl_->scalar(text, text_style(text));
+}
+
+EmitResult Emitter::timestamp(std::string_view text) {
+  return impl_->scalar(text, text_style(text, /*is_timestamp=*/true));
 }
 
 EmitResult Emitter::boolean(bool value) {

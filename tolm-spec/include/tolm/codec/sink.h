@@ -38,6 +38,9 @@ class Sink {
   virtual void uint64(std::uint64_t v) = 0;
   virtual void float64(double v) = 0;
   virtual void string(std::string_view s) = 0;
+  // A date-time's RFC 3339 text. A text everywhere but in YAML, which writes it plain
+  // although older YAML readers take it for a date-time (it is one).
+  virtual void timestamp(std::string_view s) { string(s); }
 
   // A variant with fields written as an externally tagged one: {"name": {...}} in JSON;
   // a YAML sink writes a mapping carrying the local tag "!name" instead.

@@ -32,7 +32,7 @@ std::string format_rfc3339(const UtcDateTime& t);
 template <>
 struct Codec<UtcDateTime> {
   static ReadResult<UtcDateTime> read(Source& src);
-  static void write(Sink& sink, const UtcDateTime& t) { sink.string(format_rfc3339(t)); }
+  static void write(Sink& sink, const UtcDateTime& t) { sink.timestamp(format_rfc3339(t)); }
 };
 
 }  // namespace tolm::codec

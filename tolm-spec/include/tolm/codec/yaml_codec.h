@@ -61,6 +61,7 @@ class YamlSink final : public Sink {
   void uint64(std::uint64_t v) override { check(out_->unsigned_integer(v)); }
   void float64(double v) override;
   void string(std::string_view s) override { check(out_->text(s)); }
+  void timestamp(std::string_view s) override { check(out_->timestamp(s)); }
   void begin_tagged_object(std::string_view name) override;
   void end_tagged_object() override { check(out_->end_mapping()); }
   void fail(std::string message) override;

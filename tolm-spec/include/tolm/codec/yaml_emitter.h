@@ -17,7 +17,12 @@
 //     "FALSE"; integers (decimal, "0x", "0o", "0b", with an optional sign); floats (digits
 //     with a point and/or an exponent, with an optional sign; ".inf" forms with an
 //     optional sign; ".nan" forms); and signed or unsigned runs of two or more digits
-//     starting with "0";
+//     starting with "0". So are the texts that readers of the older YAML rules take
+//     for something else, so that every YAML reader gives the text back: the words
+//     "yes", "no", "on", "off" (capitalised and upper case too), "=" and
+//     "<<"; numbers with "_" separators or sexagesimal parts ("1_000", "12:30"); and
+//     dates and date-times ("2024-01-01", "2024-1-2 3:04:05"). A date-time value
+//     itself (`timestamp`) stays plain;
 //   - any other text: plain where the plain style allows it, else single quotes, else
 //     double quotes with escapes. Texts with a carriage return or one of the other line
 //     breaks (U+0085, U+2028, U+2029) are always double-quoted, since no other style
@@ -73,6 +78,9 @@ class Emitter {
 
   // A text scalar, in the style chosen by the rules above. The text must be UTF-8.
   EmitResult text(std::string_view text);
+  // A date-time's RFC 3339 text: plain, although older YAML readers take it for a
+  // date-time rather than a text (it is one); otherwise as `text`.
+  EmitResult timestamp(std::string_view text);
   EmitResult boolean(bool value);
   EmitResult null();
   EmitResult integer(std::int64_t value);
