@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <set>
 #include <unordered_map>
 
 namespace tolm::roundtrip {
@@ -209,6 +210,20 @@ std::string type_label(const std::type_info& type) {
       abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
   return status == 0 && name ? std::string(name.get()) : std::string(type.name());
 }
+
+namespace {
+std::set<std::string>& reached_set() {
+  static std::set<std::string> names;
+  return names;
+}
+}  // namespace
+
+bool note_reached(const std::type_info& type) {
+  reached_set().insert(type_label(type));
+  return true;
+}
 }  // namespace detail
+
+const std::set<std::string>& reached_types() { return detail::reached_set(); }
 
 }  // namespace tolm::roundtrip

@@ -159,11 +159,17 @@ constexpr bool walks_description() {
 
 std::string type_label(const std::type_info& type);
 
+// Notes a described type that a generator in this program can make (reached_types()).
+bool note_reached(const std::type_info& type);
+template <class T>
+inline const bool reached = note_reached(typeid(T));
+
 }  // namespace detail
 
 template <class T>
 T Gen::make() {
   using codec::Value;
+  if constexpr (codec::Described<T> || codec::UnionDescribed<T>) (void)detail::reached<T>;
   if constexpr (requires(Gen& g) { Sample<T>::make(g); }) {
     return Sample<T>::make(*this);
   } else if constexpr (std::is_same_v<T, bool>) {
@@ -220,6 +226,7 @@ T Gen::make() {
 
 template <class T>
 T Gen::by_description() {
+  (void)detail::reached<T>;
   if constexpr (codec::Described<T>) {
     return make_record<T>();
   } else {

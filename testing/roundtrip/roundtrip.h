@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +45,10 @@ void add_samples();
 
 // The failure text of a form: what was written, cut to a readable length.
 std::string form_failure(std::string_view form, std::string_view what, std::string_view text);
+
+// The described records and unions (full names) that the generator makes somewhere in this
+// program, noted at start-up: the registered types and every type reached through them.
+const std::set<std::string>& reached_types();
 
 // Values per type in a normal run; TOLM_ROUNDTRIP_ITERATIONS raises it.
 std::uint64_t iterations(std::uint64_t normal);

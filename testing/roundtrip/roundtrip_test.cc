@@ -75,35 +75,85 @@ const std::map<std::string, std::string> kElsewhere = {
     {"cards::PythonCardEnvelope", "tolm/tolm-cards/tests"},
 };
 
-// Every type whose codec is compiled from its description is registered: a new record
-// joins by one line in its group file.
+// Source files that describe records privately, out of any test's reach: in the file's own
+// unnamed namespace, or the payloads of an error whose codec is written beside them.
+const std::set<std::string> kPrivate = {
+    "shared/tolm-client/src/config.cc",
+    "shared/tolm-client/src/credentials_file.cc",
+    "shared/tolm-client/src/oauth.cc",
+    "shared/tolm-client/src/saved_login.cc",
+    "shared/tolm-loader/src/workspace.cc",
+    "tolm-spec/src/error/storage_error.cc",
+    "tolm-spec/src/error/tessary_error.cc",
+};
+
+// The lines of the library sources (not tests, not the build) that may name a described
+// type, with the file they are in (relative to the repository): comment lines and macro
+// definitions left out.
+std::vector<std::pair<std::string, std::string>> candidate_lines() {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(TOLM_SOURCE_DIR)) {
+    const auto& path = entry.path();
+    if (path.extension() != ".cc" && path.extension() != ".h") continue;
+    auto rel = std::filesystem::relative(path, TOLM_SOURCE_DIR).string();
+    if (rel.starts_with("build") || rel.starts_with("testing/") || rel.starts_with(".") ||
+        rel.find("/tests/") != std::string::npos) {
+      continue;
+    }
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+      auto start = line.find_first_not_of(" \t");
+      if (start == std::string::npos || line.compare(start, 2, "//") == 0 || line.ends_with('\\')) continue;
+      if (line.find("TOLM_DEFINE_CODEC(") != std::string::npos || line.find("Record<") != std::string::npos ||
+          line.find("Union<") != std::string::npos) {
+        out.emplace_back(rel, std::move(line));
+      }
+    }
+  }
+  return out;
+}
+
+// Whether `name`, as written in a source (maybe qualified relative to its namespace), is
+// one of `full` (full names).
+bool names_one_of(const std::string& name, const std::set<std::string>& full) {
+  for (const auto& f : full) {
+    if (f == name || f == "tolm::" + name || f.ends_with("::" + name)) return true;
+  }
+  return false;
+}
+
+// Every type whose codec is compiled from its description is registered (a new record
+// joins by one line in its group file), and every described record or union is reached by
+// the generator through a registered type.
 TEST(Registry, NamesEveryDescribedType) {
   std::set<std::string> registered;
   for (const auto& t : all_types()) {
     EXPECT_TRUE(registered.insert(std::string(t.name)).second) << "registered twice: " << t.name;
   }
-  const std::regex define(R"(TOLM_DEFINE_CODEC\((.+)\))");
-  std::size_t found = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(TOLM_SOURCE_DIR)) {
-    const auto& path = entry.path();
-    if (path.extension() != ".cc") continue;
-    auto rel = std::filesystem::relative(path, TOLM_SOURCE_DIR).string();
-    if (rel.starts_with("build") || rel.find("/src/") == std::string::npos) continue;
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::string s = text.str();
+  const std::regex define(R"(\bTOLM_DEFINE_CODEC\(([^)]+)\))");
+  const std::regex description(R"(\bstruct\s+(?:tolm::)?(?:codec::)?(?:Record|Union)<\s*([A-Za-z_:]+)\s*>\s*[:{])");
+  std::size_t defined = 0, described = 0;
+  for (const auto& [rel, s] : candidate_lines()) {
     for (std::sregex_iterator it(s.begin(), s.end(), define), end; it != end; ++it) {
       std::string name = (*it)[1];
-      if (name == "__VA_ARGS__") continue;
-      ++found;
+      ++defined;
       if (kElsewhere.contains(name)) continue;
       EXPECT_TRUE(registered.contains(name))
           << name << " (" << rel << ") is described but not in the round-trip registry: add "
           << "TOLM_ROUND_TRIP(" << name << ") to its group file in testing/roundtrip/";
     }
+    for (std::sregex_iterator it(s.begin(), s.end(), description), end; it != end; ++it) {
+      std::string name = (*it)[1];
+      ++described;
+      if (kPrivate.contains(rel) || kElsewhere.contains(name)) continue;
+      EXPECT_TRUE(registered.contains(name) || names_one_of(name, reached_types()))
+          << name << " (" << rel << ") is described but no registered type reaches it: add "
+          << "TOLM_ROUND_TRIP(" << name << ") to its group file in testing/roundtrip/ (with its "
+          << "codec declared and defined if it has none)";
+    }
   }
-  EXPECT_GE(found, registered.size());
+  EXPECT_GE(defined, registered.size());
+  EXPECT_GE(described, reached_types().size());
 }
 
 }  // namespace
