@@ -75,17 +75,25 @@ const std::map<std::string, std::string> kElsewhere = {
     {"cards::PythonCardEnvelope", "tolm/tolm-cards/tests"},
 };
 
-// Source files that describe records privately, out of any test's reach: in the file's own
-// unnamed namespace, or the payloads of an error whose codec is written beside them.
-const std::set<std::string> kPrivate = {
-    "shared/tolm-client/src/config.cc",
-    "shared/tolm-client/src/credentials_file.cc",
-    "shared/tolm-client/src/oauth.cc",
-    "shared/tolm-client/src/saved_login.cc",
-    "shared/tolm-loader/src/workspace.cc",
-    "tolm-spec/src/error/storage_error.cc",
-    "tolm-spec/src/error/tessary_error.cc",
+// Records described privately in their source files, out of any test's reach (the file's
+// own types, or a description kept beside a codec written by hand), by file; for an error,
+// every payload of the file (one per kind of the error).
+const std::map<std::string, std::set<std::string>> kPrivate = {
+    {"shared/tolm-client/src/config.cc", {"TokenCacheSection", "ClientSection", "GlobalConfig"}},
+    {"shared/tolm-client/src/credentials_file.cc",
+     {"DefaultProfile", "DefaultProfileFile", "DefaultProfileKey", "CredentialsFileRecord", "SavedLogin",
+      "StoredLogins"}},
+    {"shared/tolm-client/src/oauth.cc", {"TokenResponseWire", "StandardWire"}},
+    {"shared/tolm-client/src/saved_login.cc", {"client::StandardErrorResponse"}},
+    {"shared/tolm-loader/src/workspace.cc", {"loader::DictOrigin", "loader::DictMetadata"}},
+    {"tolm-spec/src/error/storage_error.cc", {}},
+    {"tolm-spec/src/error/tessary_error.cc", {}},
 };
+
+bool described_privately(const std::string& file, const std::string& name) {
+  auto it = kPrivate.find(file);
+  return it != kPrivate.end() && (it->second.empty() || it->second.contains(name));
+}
 
 // The lines of the library sources (not tests, not the build) that may name a described
 // type, with the file they are in (relative to the repository): comment lines and macro
@@ -145,7 +153,7 @@ TEST(Registry, NamesEveryDescribedType) {
     for (std::sregex_iterator it(s.begin(), s.end(), description), end; it != end; ++it) {
       std::string name = (*it)[1];
       ++described;
-      if (kPrivate.contains(rel) || kElsewhere.contains(name)) continue;
+      if (described_privately(rel, name) || kElsewhere.contains(name)) continue;
       EXPECT_TRUE(registered.contains(name) || names_one_of(name, reached_types()))
           << name << " (" << rel << ") is described but no registered type reaches it: add "
           << "TOLM_ROUND_TRIP(" << name << ") to its group file in testing/roundtrip/ (with its "
