@@ -186,7 +186,11 @@ T Gen::make() {
     ++depth;
     ++nesting_;
     codec::Object out;
-    for (std::size_t n = count(); n > 0; --n) out.set(key(), value());
+    // A repeated key is skipped: a value made for it and then replaced could be the deep
+    // chain, which would then be missing from the value.
+    for (std::size_t n = count(); n > 0; --n) {
+      if (std::string k = key(); !out.contains(k)) out.set(std::move(k), value());
+    }
     --nesting_;
     --depth;
     return out;
@@ -210,7 +214,9 @@ T Gen::make() {
     ++depth;
     ++nesting_;
     T out;
-    for (std::size_t n = count(); n > 0; --n) out.insert_or_assign(key(), make<typename T::mapped_type>());
+    for (std::size_t n = count(); n > 0; --n) {
+      if (std::string k = key(); !out.contains(k)) out.emplace(std::move(k), make<typename T::mapped_type>());
+    }
     --nesting_;
     --depth;
     return out;
@@ -288,6 +294,8 @@ void Gen::make_field(const F& f, T& out) {
     }
   }
   for (int tries = 0; tries < 64; ++tries) {
+    // A refused try that took the deep chain gives it back to the next.
+    bool deep_before = deep_made_;
     // Every other try of a text is a plain word, which most name rules take.
     M m = one();
     if constexpr (std::is_same_v<M, std::string> || std::is_same_v<M, std::optional<std::string>>) {
@@ -300,6 +308,7 @@ void Gen::make_field(const F& f, T& out) {
       out.*(f.member) = std::move(m);
       return;
     }
+    deep_made_ = deep_before;
   }
   fail("field `" + std::string(f.name) + "` of " + std::string(codec::Record<T>::name) +
        ": its check refused 64 generated values; register a sample for the check (samples.h)");
@@ -317,7 +326,8 @@ T Gen::make_record() {
       std::string k = "x-" + word();
       bool taken = false;
       for (auto name : names) taken = taken || name == k;
-      if (!taken) (out.*(codec::record_options<T>.extra)).set(std::move(k), value());
+      auto& extra = out.*(codec::record_options<T>.extra);
+      if (!taken && !extra.contains(k)) extra.set(std::move(k), value());
     }
   }
   --depth;
@@ -358,6 +368,7 @@ T Gen::make_union() {
     // that an earlier alternative also reads cannot come back as itself, so it is made
     // again; so is a text that the union's text check refuses (it would not be written).
     for (int tries = 0; tries < 32; ++tries) {
+      bool deep_before = deep_made_;  // given back by a value made again
       std::size_t index = rng.below(n);
       T v = make_index(index);
       bool refused = false;
@@ -369,7 +380,10 @@ T Gen::make_union() {
             }
           },
           v);
-      if (refused) continue;
+      if (refused) {
+        deep_made_ = deep_before;
+        continue;
+      }
       codec::Value written = codec::encode_value(v);
       bool earlier = false;
       [&]<std::size_t... I>(std::index_sequence<I...>) {
@@ -388,6 +402,7 @@ T Gen::make_union() {
             ...);
       }(std::make_index_sequence<n>{});
       if (!earlier) return v;
+      deep_made_ = deep_before;
     }
     fail("untagged union " + std::string(codec::Union<T>::name) +
          ": 32 generated values were all read by an earlier alternative");
