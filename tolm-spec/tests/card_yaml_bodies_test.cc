@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "card_yaml_test_support.h"
 #include "prompt_test_support.h"
 #include "tolm/cardspec/card_yaml.h"
 #include "tolm/codec/entry.h"
@@ -17,27 +18,11 @@ using K = spec::CardKind;
 
 // The body under "spec" of a one-key document, or "error: <message>".
 std::string spec_yaml(const CardSpec& spec) {
-  codec::yaml::Emitter out;
-  out.begin_mapping();
-  out.text("spec");
-  auto written = write_card_spec_yaml(out, spec);
-  out.end_mapping();
-  auto text = out.finish();
-  if (written && !text) ADD_FAILURE() << "the body was written but the document failed";
+  auto text = card_yaml_testing::spec_document(spec);
   return text ? *text : "error: " + text.error().message;
 }
 
-std::expected<CardSpec, std::string> read_back(K kind, std::string_view text) {
-  auto doc = codec::yaml::parse_document(text);
-  if (!doc) return std::unexpected(doc.error().to_string());
-  codec::PositionedValue tree;
-  if (auto r = codec::yaml_to_positioned_value(*doc, tree); !r) return std::unexpected(r.error().to_string());
-  const codec::Value* body = tree.value.get("spec");
-  if (body == nullptr) return std::unexpected(std::string("no spec"));
-  auto spec = read_card_spec(kind, *body);
-  if (!spec) return std::unexpected(spec.error().message);
-  return std::move(*spec);
-}
+using card_yaml_testing::read_spec_document;
 
 std::string json_of(const CardSpec& spec) { return *card_spec_pretty_json(spec); }
 
@@ -110,7 +95,7 @@ TEST(CardYamlBodies, EachKindWritesItsBodyAndReadsBack) {
     auto spec = read_card_spec(c.kind, std::move(*value));
     ASSERT_TRUE(spec) << spec.error().message;
     EXPECT_EQ(spec_yaml(*spec), c.yaml);
-    auto back = read_back(c.kind, c.yaml);
+    auto back = read_spec_document(c.kind, c.yaml);
     ASSERT_TRUE(back) << back.error();
     EXPECT_EQ(json_of(*back), json_of(*spec));
   }

@@ -11,6 +11,7 @@
 #include "tolm/cardspec/card_yaml.h"
 #include "tolm/codec/entry.h"
 #include "tolm/codec/yaml_codec.h"
+#include "card_yaml_test_support.h"
 
 namespace tolm::cardspec {
 namespace card_yaml_test {
@@ -26,28 +27,8 @@ CardSpec read_json_spec(K kind, std::string_view text) {
   return r ? std::move(*r) : CardSpec(service::ExperimentSpec{});
 }
 
-// The body as the value of the key "spec" of a one-key document.
-std::expected<std::string, codec::WriteError> spec_document(const CardSpec& spec) {
-  Emitter out;
-  out.begin_mapping();
-  out.text("spec");
-  write_card_spec_yaml(out, spec);
-  out.end_mapping();
-  return out.finish();
-}
-
-// The value under "spec" of a YAML document, read back by kind.
-std::expected<CardSpec, std::string> read_spec_document(K kind, std::string_view text) {
-  auto doc = codec::yaml::parse_document(text);
-  if (!doc) return std::unexpected(doc.error().to_string());
-  codec::PositionedValue tree;
-  if (auto r = codec::yaml_to_positioned_value(*doc, tree); !r) return std::unexpected(r.error().to_string());
-  const codec::Value* spec = tree.value.get("spec");
-  if (spec == nullptr) return std::unexpected(std::string("no spec"));
-  auto r = read_card_spec(kind, *spec);
-  if (!r) return std::unexpected(r.error().message);
-  return std::move(*r);
-}
+using card_yaml_testing::read_spec_document;
+using card_yaml_testing::spec_document;
 
 // What a body holds, for comparing (floats that are not finite included).
 codec::Value value_of(const CardSpec& spec) {
