@@ -138,7 +138,7 @@ class Value {
   // Trees of any depth are destroyed, copied and compared without deep recursion: past a
   // few dozen levels the deeper parts are handed to a work list of the outermost call.
   ~Value() {
-    if (holds_container()) release();
+    if (holds_filled_container()) release();
   }
   Value(const Value& other) {
     if (other.holds_container()) {
@@ -190,6 +190,13 @@ class Value {
 
  private:
   bool holds_container() const { return v_.index() >= static_cast<std::size_t>(ValueKind::Array); }
+  // A container with members: an empty one (every moved-from one among them) needs no
+  // walk to be destroyed.
+  bool holds_filled_container() const {
+    if (const Array* items = std::get_if<Array>(&v_)) return !items->empty();
+    if (const Object* members = std::get_if<Object>(&v_)) return !members->empty();
+    return false;
+  }
   void release() noexcept;
   void copy_container(const Value& other);
   static bool containers_equal(const Value& a, const Value& b);
