@@ -259,34 +259,38 @@ struct CompareWork {
   const Value* b;
 };
 
-thread_local Walk<Value> release_walk;
+// Destruction keeps the same state in two plain variables: it runs for every container
+// of every tree, so it opens no call object and no work list of its own.
+thread_local int release_depth = 0;
+thread_local std::vector<Value>* release_deferred = nullptr;
 thread_local Walk<CopyWork> copy_walk;
 thread_local Walk<CompareWork> compare_walk;
 
 }  // namespace
 
 void Value::release() noexcept {
-  // An empty container (a moved-from one among them, while a work list grows) has nothing
-  // to hand over.
-  if (const Array* items = std::get_if<Array>(&v_)) {
-    if (items->empty()) return;
-  } else if (std::get<Object>(v_).empty()) {
+  if (release_depth >= kNestedCalls) {
+    // Too deep for this call: the outermost call destroys the content later.
+    release_deferred->push_back(std::move(*this));
     return;
   }
-  if (release_walk.open >= kNestedCalls) {
-    // Too deep for this call: the outermost call destroys the content later.
-    release_walk.deferred->push_back(std::move(*this));
+  if (release_depth > 0) {
+    ++release_depth;
+    v_ = std::monostate();
+    --release_depth;
     return;
   }
   std::vector<Value> later;
-  WalkCall call(release_walk, later);
+  release_deferred = &later;
+  release_depth = 1;
   v_ = std::monostate();
-  if (!call.outermost()) return;
   while (!later.empty()) {
     Value next = std::move(later.back());
     later.pop_back();
     next.v_ = std::monostate();  // may defer more of the tree to `later`
   }
+  release_depth = 0;
+  release_deferred = nullptr;
 }
 
 void Value::copy_container(const Value& other) {
