@@ -25,6 +25,18 @@ std::string text_under_key(std::string_view text) {
   return done.value_or("");
 }
 
+// The JSON value a written document reads back as; none (with the failure recorded)
+// when it does not read back.
+std::optional<Value> read_back(const std::string& written) {
+  auto back = parse_document(written);
+  EXPECT_TRUE(back.has_value()) << (back ? "" : back.error().to_string()) << "\n" << written;
+  if (!back) return std::nullopt;
+  auto value = to_json_value(*back);
+  EXPECT_TRUE(value.has_value()) << written;
+  if (!value) return std::nullopt;
+  return std::move(*value);
+}
+
 std::string yaml_of(const Value& value) {
   Emitter out;
   EXPECT_TRUE(write_json_value_yaml(out, value).has_value());
@@ -534,10 +546,8 @@ TEST(YamlEmitter, AwkwardTextsReadBackAsValues) {
       ASSERT_TRUE(written.has_value()) << written.error().message;
       EXPECT_TRUE(written->ends_with("\n"));
       EXPECT_EQ(written->find("\n...\n"), std::string::npos) << *written;
-      auto back = parse_document(*written);
-      ASSERT_TRUE(back.has_value()) << back.error().to_string() << "\n" << *written;
-      auto value = to_json_value(*back);
-      ASSERT_TRUE(value.has_value()) << *written;
+      auto value = read_back(*written);
+      ASSERT_TRUE(value.has_value());
       const Value* k = value->get("k");
       ASSERT_NE(k, nullptr);
       EXPECT_EQ(*k, Value(text)) << *written;
@@ -555,10 +565,8 @@ TEST(YamlEmitter, AwkwardTextsReadBackAsKeys) {
     out.end_mapping();
     auto written = out.finish();
     ASSERT_TRUE(written.has_value()) << written.error().message;
-    auto back = parse_document(*written);
-    ASSERT_TRUE(back.has_value()) << back.error().to_string() << "\n" << *written;
-    auto value = to_json_value(*back);
-    ASSERT_TRUE(value.has_value()) << *written;
+    auto value = read_back(*written);
+    ASSERT_TRUE(value.has_value());
     ASSERT_EQ(value->as_object().size(), 1u);
     EXPECT_EQ(value->as_object().members()[0].key, text) << *written;
   }
@@ -574,10 +582,8 @@ TEST(YamlEmitter, EmptyViewWithoutStorage) {
   out.end_mapping();
   auto written = out.finish();
   ASSERT_TRUE(written.has_value()) << written.error().message;
-  auto back = parse_document(*written);
-  ASSERT_TRUE(back.has_value()) << back.error().to_string() << "\n" << *written;
-  auto value = to_json_value(*back);
-  ASSERT_TRUE(value.has_value()) << *written;
+  auto value = read_back(*written);
+  ASSERT_TRUE(value.has_value());
   EXPECT_EQ(*value, Value(Object{{"", Value("")}})) << *written;
 }
 
