@@ -78,6 +78,43 @@ TEST(JsonText, StringsAndEscapes) {
   EXPECT_EQ(parse_error("\"\xFF\""), "invalid unicode code point at line 1 column 2");
 }
 
+// Strings and whitespace are scanned several bytes at a time: every byte of interest must
+// be found wherever it falls, near the start, across a word boundary or in the last bytes.
+TEST(JsonText, ScanningFindsEveryByteAtEveryOffset) {
+  for (std::size_t k = 0; k <= 19; ++k) {
+    const std::string run(k, 'a');
+    SCOPED_TRACE("offset " + std::to_string(k));
+    const std::string column = " at line 1 column " + std::to_string(k + 2);
+    for (const std::string tail : {"", "bcdefghijklmnop"}) {
+      auto plain = parse_json("\"" + run + "\x7F~ " + tail + "\"");
+      ASSERT_TRUE(plain) << plain.error().to_string();
+      EXPECT_EQ(plain->as_string(), run + "\x7F~ " + tail);
+      auto escaped = parse_json("\"" + run + "\\n" + tail + "\"");
+      ASSERT_TRUE(escaped) << escaped.error().to_string();
+      EXPECT_EQ(escaped->as_string(), run + "\n" + tail);
+      auto wide = parse_json("\"" + run + "\xC3\xA9" + tail + "\xF0\x9F\x98\x80\"");
+      ASSERT_TRUE(wide) << wide.error().to_string();
+      EXPECT_EQ(wide->as_string(), run + "\xC3\xA9" + tail + "\xF0\x9F\x98\x80");
+      EXPECT_EQ(parse_error("\"" + run + "\x1F" + tail + "\""),
+                "control character (\\u0000-\\u001F) found while parsing a string" + column);
+      EXPECT_EQ(parse_error("\"" + run + "\xFF" + tail + "\""),
+                "invalid unicode code point" + column);
+      EXPECT_EQ(parse_error("\"" + run + "\xC3\xA9" + tail + "\xED\xA0\x80\""),
+                "invalid unicode code point at line 1 column " +
+                    std::to_string(k + tail.size() + 4));
+    }
+    const std::string spaces(k, ' ');
+    auto list = parse_json(spaces + "[" + spaces + "1" + spaces + ",\n" + spaces + "2" + spaces +
+                           "]" + spaces);
+    ASSERT_TRUE(list) << list.error().to_string();
+    EXPECT_EQ(*list, parse_json("[1,2]").value());
+    EXPECT_EQ(parse_error("{}" + spaces + "x"),
+              "trailing characters at line 1 column " + std::to_string(k + 3));
+    EXPECT_EQ(parse_error("[1,\n" + spaces + "]"),
+              "trailing comma at line 2 column " + std::to_string(k + 1));
+  }
+}
+
 TEST(JsonText, ObjectsKeepInsertionOrderAndLaterDuplicateWins) {
   auto v = parse_json(R"({"z": 1, "a": 2, "m": 3, "a": 4})");
   ASSERT_TRUE(v);

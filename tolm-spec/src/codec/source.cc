@@ -3,6 +3,7 @@
 #include "tolm/codec/number_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <iterator>
 #include <utility>
@@ -27,62 +28,71 @@ struct Scratch {
   std::vector<std::size_t> key_ends;
   std::vector<std::size_t> repeated;
   std::vector<JsonTextSource::Repeat>* repeats = nullptr;
+  // The failure that ended the walk.
+  std::optional<ReadError> failure;
 };
 
-// kBuffer: a buffered copy of JSON text (JsonTextSource::buffer), keeping repeated keys.
-template <bool kBuffer = false, class S>
-ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
+// Reads one value. Values are returned as they are built, so each is moved only into the
+// scratch stack and from there into its container; a failure is kept in the scratch, the
+// walk stops there and the value returned is null. kBuffer: a buffered copy of JSON text
+// (JsonTextSource::buffer), keeping repeated keys.
+template <bool kBuffer, class S>
+Value read_tree(S& src, Scratch& scratch) {
+  auto fail = [&](ReadError&& error) {
+    scratch.failure = std::move(error);
+    return Value();
+  };
   auto tok = src.peek();
-  if (!tok) return std::unexpected(std::move(tok.error()));
+  if (!tok) return fail(std::move(tok.error()));
   switch (*tok) {
     case Token::Null: {
-      auto r = src.read_null();
-      if (!r) return std::unexpected(std::move(r.error()));
+      if (auto r = src.read_null(); !r) return fail(std::move(r.error()));
       return Value();
     }
     case Token::Bool: {
       auto r = src.read_bool();
-      if (!r) return std::unexpected(std::move(r.error()));
+      if (!r) return fail(std::move(r.error()));
       return Value(*r);
     }
-    case Token::Number:
-      return src.read_number();
+    case Token::Number: {
+      auto r = src.read_number();
+      if (!r) return fail(std::move(r.error()));
+      return std::move(*r);
+    }
     case Token::String:
     case Token::DateTime: {  // a TOML date-time is held as its text
       auto r = src.read_string();
-      if (!r) return std::unexpected(std::move(r.error()));
+      if (!r) return fail(std::move(r.error()));
       return Value(std::move(*r));
     }
     case Token::Array: {
-      if (auto r = src.begin_array(); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = src.begin_array(); !r) return fail(std::move(r.error()));
       const std::size_t base = scratch.items.size();
       while (true) {
         auto more = src.next_element();
-        if (!more) return std::unexpected(std::move(more.error()));
+        if (!more) return fail(std::move(more.error()));
         if (!*more) break;
-        auto item = read_value_from<kBuffer>(src, scratch);
-        if (!item) return item;
-        scratch.items.push_back(std::move(*item));
+        scratch.items.push_back(read_tree<kBuffer>(src, scratch));
+        if (scratch.failure) return Value();
       }
       Array items(std::make_move_iterator(scratch.items.begin() + base),
                   std::make_move_iterator(scratch.items.end()));
       scratch.items.resize(base);
-      if (auto r = src.end_array(items.size()); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = src.end_array(items.size()); !r) return fail(std::move(r.error()));
       return Value(std::move(items));
     }
     case Token::Object: {
-      if (auto r = src.begin_object(); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = src.begin_object(); !r) return fail(std::move(r.error()));
       const std::size_t base = scratch.members.size();
       const std::size_t key_base = scratch.key_ends.size();
       while (true) {
         auto key = src.next_key();
-        if (!key) return std::unexpected(std::move(key.error()));
+        if (!key) return fail(std::move(key.error()));
         if (!*key) break;
         std::string k(**key);
         if constexpr (kBuffer) scratch.key_ends.push_back(src.offset());
-        auto item = read_value_from<kBuffer>(src, scratch);
-        if (!item) return item;
-        scratch.members.push_back(Member{std::move(k), std::move(*item)});
+        scratch.members.push_back(Member{std::move(k), read_tree<kBuffer>(src, scratch)});
+        if (scratch.failure) return Value();
       }
       std::vector<Member> gathered(std::make_move_iterator(scratch.members.begin() + base),
                                    std::make_move_iterator(scratch.members.end()));
@@ -91,8 +101,8 @@ ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
       if constexpr (kBuffer) {
         members = Object::keeping_repeats(std::move(gathered), &scratch.repeated);
         for (std::size_t i : scratch.repeated) {
-          scratch.repeats->push_back(
-              JsonTextSource::Repeat{std::as_const(members).members()[i].key, scratch.key_ends[key_base + i]});
+          scratch.repeats->push_back(JsonTextSource::Repeat{std::as_const(members).members()[i].key,
+                                                            scratch.key_ends[key_base + i]});
         }
         scratch.repeated.clear();
         scratch.key_ends.resize(key_base);
@@ -100,11 +110,18 @@ ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
         // A key met again keeps its first place and takes the later value.
         members = Object(std::move(gathered));
       }
-      if (auto r = src.end_object(); !r) return std::unexpected(std::move(r.error()));
+      if (auto r = src.end_object(); !r) return fail(std::move(r.error()));
       return Value(std::move(members));
     }
   }
   return Value();
+}
+
+template <bool kBuffer = false, class S>
+ReadResult<Value> read_value_from(S& src, Scratch& scratch) {
+  Value value = read_tree<kBuffer>(src, scratch);
+  if (scratch.failure) return std::unexpected(std::move(*scratch.failure));
+  return value;
 }
 
 template <class S>
@@ -419,15 +436,57 @@ ReadResult<Value> JsonTextSource::buffer() {
   return read_value_from<true>(*this, scratch);
 }
 
+namespace {
+
+// Text is scanned eight bytes at a time where a run is likely (indentation, the plain
+// part of a string): each byte of interest is flagged by its top bit in a word, and the
+// lowest flag of each test is exact, so the first flagged byte is the first byte of
+// interest.
+constexpr std::uint64_t kEachByte = 0x0101010101010101ull;
+constexpr std::uint64_t kTopBits = 0x8080808080808080ull;
+
+std::uint64_t load_word(const char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = std::byteswap(w);
+  return w;  // the byte at p lowest
+}
+// Flags the bytes equal to zero.
+std::uint64_t zero_bytes(std::uint64_t w) { return (w - kEachByte) & ~w & kTopBits; }
+// Index of the lowest flagged byte.
+std::size_t first_flagged(std::uint64_t flags) {
+  return static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+}
+
+// First byte at or after p that is not a space.
+const char* skip_spaces(const char* p, const char* end) {
+  while (end - p >= 8) {
+    const std::uint64_t other = load_word(p) ^ (kEachByte * ' ');
+    if (other != 0) return p + first_flagged(other);
+    p += 8;
+  }
+  while (p != end && *p == ' ') ++p;
+  return p;
+}
+
+}  // namespace
+
 int JsonTextSource::skip_whitespace() {
-  while (i_ < s_.size()) {
-    char c = s_[i_];
-    if (c == ' ' || c == '\n' || c == '\t' || c == '\r') {
-      ++i_;
+  const char* const begin = s_.data();
+  const char* const end = begin + s_.size();
+  const char* p = begin + i_;
+  while (p != end) {
+    const char c = *p;
+    if (c == ' ') {
+      p = skip_spaces(p, end);
+    } else if (c == '\n' || c == '\t' || c == '\r') {
+      ++p;
     } else {
+      i_ = static_cast<std::size_t>(p - begin);
       return static_cast<unsigned char>(c);
     }
   }
+  i_ = s_.size();
   return -1;
 }
 
@@ -621,6 +680,20 @@ void push_utf8(std::string& out, std::uint32_t cp) {
 std::size_t plain_run(const char* p, const char* end, bool& bad_utf8) {
   const char* q = p;
   while (q < end) {
+    // Plain ASCII eight bytes at a time, up to a byte that is not: a quote, a backslash,
+    // a control character or the first byte of a longer character.
+    while (end - q >= 8) {
+      const std::uint64_t w = load_word(q);
+      const std::uint64_t flags = (w & kTopBits) | ((w - kEachByte * 0x20) & ~w & kTopBits) |
+                                  zero_bytes(w ^ (kEachByte * '"')) |
+                                  zero_bytes(w ^ (kEachByte * '\\'));
+      if (flags != 0) {
+        q += first_flagged(flags);
+        break;
+      }
+      q += 8;
+    }
+    if (q == end) break;
     auto c = static_cast<unsigned char>(*q);
     if (c < 0x80) {
       if (c == '"' || c == '\\' || c < 0x20) break;
