@@ -5,7 +5,6 @@
 #pragma once
 
 #include <array>
-#include <bitset>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -21,6 +20,34 @@
 namespace tolm::codec {
 
 namespace detail {
+
+// A record's fields as the shared reading walk sees them: each field's keys, and its
+// reading and its absence compiled for that field.
+struct FieldReader {
+  std::string_view name;
+  std::string_view alias;  // empty: none
+  ReadResult<void> (*read)(Source& src, void* out);
+  // Gives an absent field its default, or the error of its absence.
+  std::optional<ReadError> (*absent)(void* out);
+};
+
+inline constexpr std::size_t kMaxRecordFields = 128;
+
+struct RecordReader {
+  std::string_view name;
+  std::span<const FieldReader> fields;
+  std::span<const std::string_view> names;  // the fields' names, for "unknown field"
+  Unknown unknown;
+  // With Unknown::Collect: keeps a member no field names.
+  ReadResult<void> (*collect)(Source& src, void* out, std::string_view key);
+};
+
+// Reads the entries of an open object into `out` up to the object's end (not consumed):
+// each key goes to the first field of that name or alias, a field met twice is refused,
+// other keys follow the record's Unknown policy, and absent fields take their defaults.
+ReadResult<void> read_object_body(Source& src, const RecordReader& record, void* out);
+// Reads the elements of an open array into the fields in order, up to its end (consumed).
+ReadResult<void> read_array_body(Source& src, const RecordReader& record, void* out);
 
 template <class T>
 std::string struct_expected() {
@@ -133,128 +160,60 @@ ReadResult<void> after_read(Source& src, T& out) {
   return {};
 }
 
-// Reads the entries of an object that is already open, up to its end (not consumed).
-// `skip_key`, when not empty, is a key to pass over (the tag of an internally tagged
-// union read from a held copy never reaches here; this serves adjacent tagging).
+// The per-field parts of a record's reader; the walk over the entries is shared by every
+// record (record.cc), so a record's codec compiles only the reading of each field.
+template <class T, std::size_t I>
+ReadResult<void> read_field_at(Source& src, void* out) {
+  return read_field(src, *static_cast<T*>(out), std::get<I>(Record<T>::fields));
+}
+
+template <class T, std::size_t I>
+std::optional<ReadError> absent_field_at(void* out) {
+  return absent_field(*static_cast<T*>(out), std::get<I>(Record<T>::fields));
+}
+
 template <class T>
-ReadResult<void> read_object_body(Source& src, T& out) {
-  constexpr std::size_t n = field_count<T>();
-  static constexpr auto names = field_names<T>();
-  std::bitset<n + 1> seen;
-  while (true) {
-    auto key = src.next_key();
-    if (!key) return std::unexpected(std::move(key.error()));
-    if (!*key) break;
-    std::string_view k = **key;
-    // A field named by its position (see position_key).
-    std::optional<std::uint64_t> position;
-    if (src.reads_position_keys()) position = key_position(k);
-    if (position && *position < n) k = names[*position];
-    bool matched = false;
-    std::optional<ReadError> err;
-    std::size_t index = 0;
-    std::apply(
-        [&](const auto&... f) {
-          (
-              [&] {
-                if (!matched && (f.name == k || (!f.alias.empty() && f.alias == k))) {
-                  matched = true;
-                  if (seen[index]) {
-                    err = src.fix(duplicate_field(f.name));
-                    return;
-                  }
-                  seen[index] = true;
-                  if (auto r = read_field(src, out, f); !r) err = std::move(r.error());
-                }
-                ++index;
-              }(),
-              ...);
-        },
-        Record<T>::fields);
-    if (err) {
-      src.abandon_object();
-      return std::unexpected(src.fix(std::move(*err)));
-    }
-    if (matched) continue;
-    constexpr Unknown policy = record_options<T>.unknown;
-    if (position && policy == Unknown::Refuse) {
-      std::string found = "integer `";
-      append_uint(found, *position);
-      std::string expected = "field index 0 <= i < ";
-      append_uint(expected, n);
-      return std::unexpected(src.fix(invalid_value(found + "`", expected)));
-    }
-    if constexpr (policy == Unknown::Refuse) {
-      ReadError e = unknown_field(k, std::span<const std::string_view>(names));
-      return std::unexpected(src.fix(std::move(e)));
-    } else if constexpr (policy == Unknown::Collect) {
-      std::string owned(k);
-      auto v = src.hold();
-      if (!v) return std::unexpected(std::move(v.error()));
-      (out.*(record_options<T>.extra)).set(std::move(owned), std::move(*v));
-    } else {
-      TOLM_TRY(src.skip());
-    }
-  }
-  std::optional<ReadError> missing;
-  std::size_t index = 0;
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              if (!missing && !seen[index]) missing = absent_field(out, f);
-              ++index;
-            }(),
-            ...);
-      },
-      Record<T>::fields);
-  if (missing) {
-    src.abandon_object();
-    return std::unexpected(src.fix(std::move(*missing)));
-  }
+ReadResult<void> collect_unknown(Source& src, void* out, std::string_view key) {
+  std::string owned(key);  // the key may view text that reading the value replaces
+  auto v = src.hold();
+  if (!v) return std::unexpected(std::move(v.error()));
+  (static_cast<T*>(out)->*(record_options<T>.extra)).set(std::move(owned), std::move(*v));
   return {};
 }
 
 template <class T>
+constexpr auto unknown_collector() -> decltype(RecordReader::collect) {
+  if constexpr (record_options<T>.unknown == Unknown::Collect) {
+    return &collect_unknown<T>;
+  } else {
+    return nullptr;
+  }
+}
+
+template <class T, std::size_t... I>
+constexpr std::array<FieldReader, sizeof...(I)> field_readers(std::index_sequence<I...>) {
+  return {FieldReader{std::get<I>(Record<T>::fields).name, std::get<I>(Record<T>::fields).alias,
+                      &read_field_at<T, I>, &absent_field_at<T, I>}...};
+}
+
+template <class T>
+struct RecordReaderOf {
+  static_assert(field_count<T>() <= kMaxRecordFields, "a record has at most 128 fields");
+  static constexpr auto fields = field_readers<T>(std::make_index_sequence<field_count<T>()>());
+  static constexpr auto names = field_names<T>();
+  static constexpr RecordReader reader{
+      Record<T>::name, fields, names, record_options<T>.unknown, unknown_collector<T>()};
+};
+
+// Reads the entries of an object that is already open, up to its end (not consumed).
+template <class T>
+ReadResult<void> read_object_body(Source& src, T& out) {
+  return read_object_body(src, RecordReaderOf<T>::reader, &out);
+}
+
+template <class T>
 ReadResult<void> read_array_body(Source& src, T& out) {
-  constexpr std::size_t n = field_count<T>();
-  std::optional<ReadError> err;
-  bool exhausted = false;
-  std::size_t index = 0;
-  std::apply(
-      [&](const auto&... f) {
-        (
-            [&] {
-              if (err) return;
-              if (!exhausted) {
-                auto more = src.next_element();
-                if (!more) {
-                  err = std::move(more.error());
-                  return;
-                }
-                exhausted = !*more;
-              }
-              if (exhausted) {
-                if (absent_field(out, f)) {
-                  std::string expected = "struct " + std::string(Record<T>::name) + " with ";
-                  append_uint(expected, n);
-                  expected += n == 1 ? " element" : " elements";
-                  src.abandon_array();
-                  err = src.fix(invalid_length(index, expected));
-                }
-              } else if (auto r = read_field(src, out, f); !r) {
-                err = std::move(r.error());
-              }
-              ++index;
-            }(),
-            ...);
-      },
-      Record<T>::fields);
-  if (err) return std::unexpected(std::move(*err));
-  if (exhausted) return src.end_array(n);
-  // Count what is left for the wording of the leftover error.
-  std::size_t count = n;
-  return src.end_array(count);
+  return read_array_body(src, RecordReaderOf<T>::reader, &out);
 }
 
 }  // namespace detail
