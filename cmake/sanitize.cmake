@@ -5,4 +5,6 @@
 set(CMAKE_CXX_FLAGS "-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer"
   CACHE STRING "")
 set(CMAKE_CXX_FLAGS_RELEASE "-O1 -g1 -DNDEBUG" CACHE STRING "")
+set(TOLM_OPTIMIZATION "" CACHE STRING "")
+set(TOLM_CODEC_OPTIMIZATION "" CACHE STRING "")
 set(TOLM_BUILD_BENCHMARKS OFF CACHE BOOL "")

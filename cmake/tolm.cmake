@@ -11,8 +11,8 @@
 #   Build settings of test-only code (the test binaries above get them already; a test-only
 #   Python module calls it itself).
 #
-# Build cost. Libraries, the extension module and the benchmarks are built with the build
-# type's optimisation; test-only code is built with TOLM_TEST_OPTIMIZATION, which halves the
+# Build cost. Libraries, the extension module and the benchmarks are built with the release
+# optimisation (TOLM_OPTIMIZATION, TOLM_CODEC_OPTIMIZATION; see CMakeLists.txt); test-only code is built with TOLM_TEST_OPTIMIZATION, which halves the
 # compile time of the heaviest test files. With TOLM_UNITY (on by default) the sources of the
 # libraries, the extension module and the test code are compiled in combined batches (CMake's
 # unity build), so the headers and templates their files share are compiled once per batch

@@ -231,7 +231,16 @@ struct ToPy<std::expected<T, E>> {
     if constexpr (std::is_void_v<T>) {
       return Ref::borrow(Py_None);
     } else {
+// g++ 12 optimising takes the value of a result that holds one, as checked just above, for
+// possibly uninitialized.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
       return ToPy<T>::convert(std::move(*v));
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
     }
   }
 };
