@@ -11,27 +11,12 @@
 # compiler (Debian's clang-19 with its runtime libraries) is installed when missing; the
 # ordinary build never needs it.
 set -euo pipefail
-root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 seconds="${1:-60}"
-build="${TOLM_FUZZ_BUILD_DIR:-build-fuzz}"
-case "$build" in
-  /*) ;;
-  *) build="$root/$build" ;;
-esac
+TOLM_BUILD_DIR="${TOLM_FUZZ_BUILD_DIR:-build-fuzz}"
+source "$(dirname "${BASH_SOURCE[0]}")/paths.sh"
 jobs="${TOLM_JOBS:-$(nproc)}"
 
-missing=()
-for pkg in clang-19 libclang-rt-19-dev; do
-  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
-done
-if ((${#missing[@]})); then
-  echo "fuzz: installing ${missing[*]}" >&2
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -qq </dev/null
-  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null >/dev/null
-fi
+install_missing_packages fuzz clang-19 libclang-rt-19-dev
 
 sanitizers="-fsanitize=address,undefined -fno-sanitize-recover=all -fsanitize=fuzzer-no-link"
 if [ ! -f "$build/build.ninja" ]; then
