@@ -116,7 +116,8 @@ ReadResult<void> read_object_body(Source& src, const RecordReader& record, void*
   return {};
 }
 
-ReadResult<void> read_array_body(Source& src, const RecordReader& record, void* out) {
+ReadResult<void> read_array_body(Source& src, const RecordReader& record, void* out,
+                                 bool every_element) {
   const std::span<const FieldReader> fields = record.fields;
   const std::size_t n = fields.size();
   bool exhausted = false;
@@ -128,7 +129,7 @@ ReadResult<void> read_array_body(Source& src, const RecordReader& record, void* 
     }
     if (!exhausted) {
       TOLM_TRY(fields[index].read(src, out));
-    } else if (fields[index].absent(out)) {
+    } else if (every_element || fields[index].absent(out)) {
       std::string expected = "struct " + std::string(record.name) + " with ";
       append_uint(expected, n);
       expected += n == 1 ? " element" : " elements";

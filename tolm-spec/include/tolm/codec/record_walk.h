@@ -47,7 +47,10 @@ struct RecordReader {
 // other keys follow the record's Unknown policy, and absent fields take their defaults.
 ReadResult<void> read_object_body(Source& src, const RecordReader& record, void* out);
 // Reads the elements of an open array into the fields in order, up to its end (consumed).
-ReadResult<void> read_array_body(Source& src, const RecordReader& record, void* out);
+// Fields past the last element take their defaults, unless `every_element`: then each field
+// needs its element.
+ReadResult<void> read_array_body(Source& src, const RecordReader& record, void* out,
+                                 bool every_element = false);
 
 template <class T>
 std::string struct_expected() {
@@ -212,8 +215,8 @@ ReadResult<void> read_object_body(Source& src, T& out) {
 }
 
 template <class T>
-ReadResult<void> read_array_body(Source& src, T& out) {
-  return read_array_body(src, RecordReaderOf<T>::reader, &out);
+ReadResult<void> read_array_body(Source& src, T& out, bool every_element = false) {
+  return read_array_body(src, RecordReaderOf<T>::reader, &out, every_element);
 }
 
 }  // namespace detail
